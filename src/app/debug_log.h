@@ -31,8 +31,6 @@ public:
     void set_level(int level) { m_level = level; }
     int mode() const { return m_mode; }
     int level() const { return m_level; }
-    void set_code_page(CodePage cp) { m_code_page = cp; }
-    CodePage code_page() const { return m_code_page; }
     // Number of call-stack entries, for indentation; none set means 0.
     void set_depth_provider(std::function<int()> f) { m_depth = std::move(f); }
     // Replaces standard output (tests); an empty sink restores it.
@@ -53,14 +51,14 @@ public:
 private:
     void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    std::string adapt(const std::string& s) const { return to_utf8(m_code_page, s); }
-    std::string adapt(std::string_view s) const { return to_utf8(m_code_page, s); }
-    std::string adapt(const char* s) const { return to_utf8(m_code_page, s ? s : "(null)"); }
+    std::string adapt(const std::string& s) const { return to_utf8(game_code_page(), s); }
+    std::string adapt(std::string_view s) const { return to_utf8(game_code_page(), s); }
+    std::string adapt(const char* s) const { return to_utf8(game_code_page(), s ? s : "(null)"); }
     std::string adapt(Utf8 u) const { return std::string(u.text); }
     template <class T, std::enable_if_t<std::is_arithmetic_v<T> || std::is_enum_v<T>, int> = 0>
     T adapt(T v) const { return v; }
     template <size_t N>
-    std::string adapt(const char (&s)[N]) const { return to_utf8(m_code_page, s); }
+    std::string adapt(const char (&s)[N]) const { return to_utf8(game_code_page(), s); }
 
     static const char* pass(const std::string& s) { return s.c_str(); }
     template <class T>
@@ -68,7 +66,6 @@ private:
 
     int m_mode = 0;
     int m_level = 0;
-    CodePage m_code_page = CodePage::ShiftJis;
     std::function<int()> m_depth;
     std::function<void(std::string_view)> m_sink;
     std::string m_pending;
