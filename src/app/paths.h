@@ -1,0 +1,30 @@
+#pragma once
+// Where the game data, the main pack and the save data live.
+#include <string>
+
+namespace corvane {
+
+// Full path of the running executable.
+std::string executable_path();
+// Folder part of a path (before the last '/'), "" when there is none.
+std::string folder_of(const std::string& path);
+
+// The main pack: <game folder>/<executable name>.pfs, else <game folder>/root.pfs, else
+// the executable itself (a pack may be appended to it).
+std::string decide_pack_path(const std::string& executable, const std::string& game_data_path);
+
+// The folder a SAVEPATH_CSIDL id stands for: the XDG desktop, documents and pictures
+// folders, the home folder, and $XDG_DATA_HOME for every other id.
+std::string special_folder(int csidl);
+
+// Decides and creates the save folder from ini.SavePath and ini.SavePathCSIDL.
+// Creation errors are ignored; the folder is returned regardless.
+std::string decide_save_path(const std::string& game_data_path);
+
+// Creates every folder along `path`; true on failure.
+bool make_folders(const std::string& path);
+// Whether a file can be created in `folder`, tested with a uniquely named temporary file
+// (never a fixed name that could be a player's file).
+bool folder_is_writable(const std::string& folder);
+
+} // namespace corvane

@@ -1,0 +1,327 @@
+#include "engine/corvane.h"
+
+#include "app/debug_log.h"
+#include "app/dynamic_variables.h"
+#include "base/charset.h"
+#include "vars/corvane_variables.h"
+
+namespace corvane {
+
+namespace {
+
+const char kCopyright[] =
+    "Corvane script engine\n"
+    "Copyright (c) the Corvane developers\n"
+    "Uses zlib, libpng, libjpeg-turbo, FreeType, libogg, libvorbis, Lua 5.1 and SDL2.";
+
+bool time_has_passed(uint32_t deadline, uint32_t now) {
+    // Frame times wrap as 32-bit values; compare by distance.
+    return static_cast<int32_t>(now - deadline) > 0;
+}
+
+} // namespace
+
+void CCorvane::CCaret::clear_waits() {
+    wait_until = 0;
+    wait_message = false;
+    wait_mode2 = false;
+    wait_sound = false;
+    wait_video = false;
+    click_ends_wait = false;
+}
+
+CCorvane::CCorvane() : m_variables(std::make_shared<CCorvaneVariables>()) {
+    m_variables->add_quote_character('\'');
+    CDebugLog::instance().set_depth_provider([this] { return static_cast<int>(m_call_stack.size()); });
+    register_all_tags();
+    m_macro_files = {"macro.iet"};
+    m_rclick_script = "rclick.iet";
+}
+
+CCorvane::~CCorvane() { CDebugLog::instance().set_depth_provider(nullptr); }
+
+void CCorvane::register_all_tags() {
+    register_control_tags(*this);
+    register_macro_tags(*this);
+    register_system_tags(*this);
+}
+
+void CCorvane::reset_state() {
+    m_caret = CCaret();
+    m_call_stack.clear();
+    m_variables->erase("");
+    while (m_variables->local_scope_count() > 0) m_variables->pop_local_scope();
+    m_deferred_handlers.clear();
+    m_deferred_calls.clear();
+    m_macro_files = {"macro.iet"};
+    m_rclick_script = "rclick.iet";
+}
+
+void CCorvane::set_identity_variables() {
+    auto& reg = CDynamicVariables::instance();
+    CCorvaneVariables& v = *m_variables;
+    v.set_int("s.engineversion", 1898);
+    v.set_int("s.minimumsupportversion", 1103);
+    v.set_int("s.savedataversion", 1000);
+    v.set_string("s.datapath", reg.get_string("GameDataPath"));
+    v.set_string("s.savepath", reg.get_string("SaveDataPath"));
+    v.set_string("s.copyright", kCopyright);
+    v.set_string("s.builddate", "Tue Feb  3 14:59:56 2015");
+    v.set_int("s.status.automode", 0);
+    v.set_int("s.status.commandskip", 0);
+    v.set_int("s.status.controlskip", 0);
+    v.set_int("s.status.alreadyread", 0);
+}
+
+bool CCorvane::boot() {
+    auto& reg = CDynamicVariables::instance();
+    std::string boot_script = reg.get_string("ini.Boot");
+    std::string charset = reg.get_string("ini.Charset");
+    for (char& c : charset)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    m_code_page = charset == "utf-8" ? CodePage::Utf8 : CodePage::ShiftJis;
+    set_game_code_page(m_code_page);
+    m_variables->set_code_page(m_code_page);
+
+    reset_state();
+
+    CDebugLog& log = CDebugLog::instance();
+    log.set_mode(reg.get_int("ini.DebugMode"));
+    log.set_level(reg.get_int("ini.DebugLevel"));
+
+    m_variables->set_int("s.bgmvol", 1000);
+    m_variables->set_int("s.sevol", 1000);
+    m_variables->set_int("s.automodewait", 1000);
+
+    set_identity_variables();
+
+    std::string file;
+    if (load_script(boot_script, &file)) return true;
+    m_caret.file = file;
+    m_caret.index = 0;
+    return false;
+}
+
+void CCorvane::on_close() {
+    // Saving on close arrives with the save files; nothing else is pending here.
+}
+
+void CCorvane::set_status(int32_t value) {
+    if (m_caret.status == STATUS_LOAD) return;
+    m_caret.previous_status = m_caret.status;
+    m_caret.status = static_cast<STATUS>(value);
+    if (value == STATUS_RUN) m_caret.clear_waits();
+}
+
+void CCorvane::resume() {
+    set_status(m_caret.previous_status);
+    while (!m_deferred_handlers.empty()) {
+        CScriptBlock handler = std::move(m_deferred_handlers.front());
+        m_deferred_handlers.pop_front();
+        run_handler(handler);
+    }
+}
+
+bool CCorvane::run_handler(const CScriptBlock& handler) {
+    const std::string* handler_tag = handler.find("handler");
+    bool started = false;
+    if (handler.has("file") || handler.has("label")) {
+        const std::string* c = handler.find("call");
+        bool failed = (c && *c != "0") ? call(handler.get("file"), handler.get("label"))
+                                       : jump_to(handler.get("file"), handler.get("label"));
+        if (failed) return false;
+        started = true;
+    } else if (handler_tag) {
+        // Return to this position after the handler's own blocks.
+        m_call_stack.push_back(m_caret);
+        m_caret.file.clear();
+        m_caret.index = 0;
+        m_caret.inserted.clear();
+    }
+    if (handler_tag) {
+        m_caret.inserted.emplace_back(*handler_tag, handler.params, handler.line);
+        started = true;
+    }
+    return started;
+}
+
+void CCorvane::dispatch_handler(const CScriptBlock& handler) {
+    switch (m_caret.status) {
+    case STATUS_RUN:
+    case STATUS_CLICKWAIT:
+    case STATUS_STOP:
+    case STATUS_WAIT: run_handler(handler); break;
+    default: m_deferred_handlers.push_back(handler); break;
+    }
+}
+
+bool CCorvane::load_script(const std::string& name, std::string* file) {
+    return m_scripts.load(name, file);
+}
+
+bool CCorvane::jump_to(const std::string& file, const std::string& label) {
+    std::string name = file.empty() ? m_caret.file : file;
+    std::string loaded;
+    if (load_script(name, &loaded)) return true;
+    int32_t index = 0;
+    if (!label.empty()) {
+        index = m_scripts.label(loaded, label);
+        if (index < 0) return true;
+    }
+    m_caret.file = std::move(loaded);
+    m_caret.index = index;
+    return false;
+}
+
+bool CCorvane::call(const std::string& file, const std::string& label) {
+    m_call_stack.push_back(m_caret);
+    if (jump_to(file, label)) {
+        m_call_stack.pop_back();
+        return true;
+    }
+    m_caret.inserted.clear();
+    m_variables->push_local_scope();
+    return false;
+}
+
+bool CCorvane::do_return() {
+    if (m_call_stack.empty()) return true;
+    CCaret& top = m_call_stack.back();
+    m_caret.file = std::move(top.file);
+    m_caret.index = top.index;
+    m_caret.inserted = std::move(top.inserted);
+    m_call_stack.pop_back();
+    m_variables->pop_local_scope();
+    return false;
+}
+
+void CCorvane::reload_scripts() {
+    m_scripts.clear();
+    for (const CCaret& c : m_call_stack)
+        if (!c.file.empty()) load_script(c.file);
+    if (!m_caret.file.empty()) load_script(m_caret.file);
+}
+
+std::string CCorvane::describe_block(const CScriptBlock& block, const std::string& message) const {
+    std::string text = m_caret.file + "(" + std::to_string(block.line) + "): [" + block.name;
+    for (const auto& [key, value] : block.params) text += " " + key + "=\"" + value + "\"";
+    return text + "] " + message;
+}
+
+void CCorvane::execute_block(CScriptBlock& block, bool replay) {
+    if (block.name.empty()) return;
+    CDebugLog& log = CDebugLog::instance();
+    bool trace = !replay && log.enabled(3) && !block.hidden();
+    std::string shown; // the parameters as the trace line writes them
+    std::string expanded;
+    for (auto& [key, value] : block.params) {
+        bool expand = CCompute::is_expression(value);
+        if (expand) m_variables->expand_parameter(value, expanded);
+        if (trace && !(key.size() && key[0] == '\v')) {
+            shown += ' ';
+            shown += key;
+            shown += "=\"";
+            shown += value;
+            shown += '"';
+            if (expand) {
+                shown += '(';
+                shown += expanded;
+                shown += ')';
+            }
+        }
+        if (expand) value.swap(expanded);
+    }
+    if (trace) {
+        if (block.line >= 1)
+            log.log(3, "%s(%d): %s%s", m_caret.file, block.line, block.name, shown);
+        else
+            log.log(3, "%s%s", block.name, shown);
+    }
+    auto it = m_tags.find(block.name);
+    if (it != m_tags.end()) {
+        it->second(*this, block, replay);
+        return;
+    }
+    invoke_macro(block);
+}
+
+void CCorvane::invoke_macro(const CScriptBlock& block) {
+    for (size_t i = 0; i < m_macro_files.size(); ++i) {
+        // Copy: the call below may not touch the list, but a name reference into it
+        // must not outlive a change by a later handler either.
+        std::string file = m_macro_files[i];
+        if (call(file, block.name)) continue;
+        CCorvaneVariables* scope = m_variables->top_local_scope();
+        if (scope)
+            for (const auto& [key, value] : block.params) scope->set_string(key, value);
+        return;
+    }
+    debug_log(1, "%s(%d): [%s] 未知のタグ、または未定義のマクロです。", m_caret.file, block.line, block.name);
+}
+
+bool CCorvane::wait_is_over() const {
+    const CCaret& c = m_caret;
+    if (c.wait_until != 0) return time_has_passed(c.wait_until, m_frame_time);
+    // Message, sound and video conditions: with no message layer, sound channel or
+    // video layer of that name, nothing is pending, so the wait is over.
+    return c.wait_message || c.wait_mode2 || c.wait_sound || c.wait_video;
+}
+
+void CCorvane::update(uint32_t now) {
+    m_frame_time = now;
+    if (!m_deferred_calls.empty()) {
+        std::vector<std::function<void()>> calls;
+        calls.swap(m_deferred_calls);
+        for (auto& f : calls) f();
+    }
+    // The channel of debug mode 2 arrives with the system tags; until then its pending
+    // output is dropped each frame instead of growing without bound.
+    if (CDebugLog::instance().mode() == 2) CDebugLog::instance().take_pending();
+    status_loop();
+}
+
+void CCorvane::status_loop() {
+    for (;;) {
+        switch (m_caret.status) {
+        case STATUS_RUN: {
+            if (!m_caret.inserted.empty()) {
+                m_running = std::move(m_caret.inserted.front());
+                m_caret.inserted.pop_front();
+            } else {
+                const std::vector<CScriptBlock>* blocks =
+                    m_caret.file.empty() ? nullptr : m_scripts.blocks(m_caret.file);
+                if (!blocks || m_caret.index < 0 || static_cast<size_t>(m_caret.index) >= blocks->size()) {
+                    if (do_return()) {
+                        set_status(STATUS_EXIT);
+                        return;
+                    }
+                    continue;
+                }
+                // A copy: a script reload may discard the cache while the block runs.
+                m_running = (*blocks)[static_cast<size_t>(m_caret.index)];
+                ++m_caret.index;
+            }
+            m_caret.current = m_running;
+            execute_block(m_running, false);
+            if (m_caret.status == STATUS_EXIT) return;
+            if (m_caret.status != STATUS_RUN) return;
+            break;
+        }
+        case STATUS_CLICKWAIT:
+            if (m_caret.wait_until != 0 && time_has_passed(m_caret.wait_until, m_frame_time)) {
+                set_status(STATUS_RUN);
+                break;
+            }
+            return;
+        case STATUS_WAIT:
+            if (wait_is_over()) {
+                set_status(STATUS_RUN);
+                break;
+            }
+            return;
+        default: return;
+        }
+    }
+}
+
+} // namespace corvane
