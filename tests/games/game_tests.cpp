@@ -1,0 +1,67 @@
+// Game tests: every folder under cases/ is a small game run headless by the real engine.
+//
+//   run.txt          front-end options (default: --fixed-clock 10, so a script that
+//                    never ends hangs the test until CTest's timeout fails it)
+//   expect.txt       the exact standard output (the debug log)
+//   expect_err.txt   the exact standard error, when given
+// In the expected files {GAME} stands for the game folder and {ENGINE} for the engine's
+// path. The game is copied to a temporary folder first, so saves never touch the tree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "common/process.h"
+
+namespace fs = std::filesystem;
+using namespace corvane::test;
+
+namespace {
+
+std::vector<std::string> case_names() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(CORVANE_TEST_DIR) / "games" / "cases"))
+        if (e.is_directory()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string substitute(std::string text, const std::string& game, const std::string& engine) {
+    for (auto [key, value] : {std::pair<std::string, std::string>{"{GAME}", game}, {"{ENGINE}", engine}}) {
+        for (size_t p = 0; (p = text.find(key, p)) != std::string::npos; p += value.size())
+            text.replace(p, key.size(), value);
+    }
+    return text;
+}
+
+class GameTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GameTest, LogMatches) {
+    fs::path source = fs::path(CORVANE_TEST_DIR) / "games" / "cases" / GetParam();
+    TempDir tmp;
+    fs::path game = tmp.path() / "game";
+    fs::copy(source, game, fs::copy_options::recursive);
+    std::string engine = std::string(CORVANE_BIN_DIR) + "/corvane";
+
+    std::vector<std::string> args{engine, "--headless"};
+    std::string options = fs::exists(game / "run.txt") ? read_file(game / "run.txt") : "--fixed-clock 10";
+    std::istringstream words(options);
+    for (std::string w; words >> w;) args.push_back(w);
+    args.push_back(game.string());
+
+    ProcessResult r = run_process(args, tmp.path().string());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, substitute(read_file(game / "expect.txt"), game.string(), engine));
+    if (fs::exists(game / "expect_err.txt"))
+        EXPECT_EQ(r.err, substitute(read_file(game / "expect_err.txt"), game.string(), engine));
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, GameTest, ::testing::ValuesIn(case_names()),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+} // namespace
