@@ -4,6 +4,7 @@
 //                    never ends hangs the test until CTest's timeout fails it)
 //   expect.txt       the exact standard output (the debug log)
 //   expect_err.txt   the exact standard error, when given
+//   expect_files.txt paths (relative to the game folder) that must exist afterwards
 // In the expected files {GAME} stands for the game folder and {ENGINE} for the engine's
 // path. The game is copied to a temporary folder first, so saves never touch the tree.
 #include <gtest/gtest.h>
@@ -55,6 +56,11 @@ TEST_P(GameTest, LogMatches) {
     EXPECT_EQ(r.out, substitute(read_file(game / "expect.txt"), game.string(), engine));
     if (fs::exists(game / "expect_err.txt"))
         EXPECT_EQ(r.err, substitute(read_file(game / "expect_err.txt"), game.string(), engine));
+    if (fs::exists(game / "expect_files.txt")) {
+        std::istringstream lines(read_file(game / "expect_files.txt"));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) EXPECT_TRUE(fs::exists(game / line)) << line;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, GameTest, ::testing::ValuesIn(case_names()),

@@ -1,0 +1,135 @@
+// Command line, system.ini, settings registry and the front end's options.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "app/dynamic_variables.h"
+#include "app/front_end.h"
+#include "app/ini.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "common/process.h"
+
+using namespace corvane;
+
+TEST(CommandLine, SplitsOptionsAndPositionalValues) {
+    using M = std::map<std::string, std::string>;
+    struct Case {
+        std::string text;
+        M expected;
+    } cases[] = {
+        {"", {}},
+        {"/a /b", {{"a", ""}, {"b", ""}}},
+        {"/name \"a b\"", {{"name", "a b"}}},
+        {"x y", {{"0", "x"}, {"1", "y"}}},
+        {"-fsr", {{"fsr", ""}}},
+        {"/s   value  -p", {{"s", "value"}, {"p", ""}}},
+        {"'quoted x' /k 'v w'", {{"0", "quoted x"}, {"k", "v w"}}},
+        {"/k 1 /k 2", {{"k", "2"}}},
+        {"/k \"unterminated", {{"k", "unterminated"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_command_line(c.text), c.expected) << c.text;
+}
+
+TEST(Ini, ParsesSectionsKeysCommentsAndTrims) {
+    CIni ini;
+    ini.parse("top=1\n[WINDOWS]\n  WIDTH = 1024 \r\n;HEIGHT=1\nBOOT=start.iet\n[OTHER]\nWIDTH=5\n[WINDOWS]\nCHARSET= utf-8");
+    EXPECT_EQ(ini.get("", "top"), "1");
+    EXPECT_EQ(ini.get("WINDOWS", "WIDTH"), "1024");
+    EXPECT_FALSE(ini.has("WINDOWS", "HEIGHT"));
+    EXPECT_FALSE(ini.has("WINDOWS", ";HEIGHT"));
+    EXPECT_EQ(ini.get("WINDOWS", "BOOT"), "start.iet");
+    EXPECT_EQ(ini.get("OTHER", "WIDTH"), "5");
+    EXPECT_EQ(ini.get("WINDOWS", "CHARSET"), "utf-8"); // a key at the end without a line feed
+    EXPECT_EQ(ini.get("windows", "WIDTH"), "");          // lookups are case-sensitive
+}
+
+TEST(Ini, ShiftJisTrailBytesAreNotSyntax) {
+    // 0x83 0x5B and 0x83 0x5D are katakana whose second bytes are '[' and ']';
+    // 0x81 0x40 is the ideographic space, which is not trimmed.
+    CIni ini;
+    ini.parse("[S\x83\x5D]\nK\x83\x5B=v\x81\x40\n\x83\x5B=x\n");
+    EXPECT_EQ(ini.get("S\x83\x5D", "K\x83\x5B"), "v\x81\x40");
+    EXPECT_EQ(ini.get("S\x83\x5D", "\x83\x5B"), "x");
+}
+
+TEST(Settings, DefaultsAndSystemIniValues) {
+    auto& reg = CDynamicVariables::instance();
+    struct Case {
+        const char* ini;
+        const char* name;
+        int expected;
+    } ints[] = {
+        {"", "ini.Width", 800},
+        {"[WINDOWS]\nWIDTH=\n", "ini.Width", 800},     // empty keeps the default
+        {"[WINDOWS]\nWIDTH=abc\n", "ini.Width", 0},    // no number gives 0
+        {"[WINDOWS]\nWIDTH=640px\n", "ini.Width", 640},
+        {"[OTHER]\nWIDTH=1\n", "ini.Width", 800},      // only section WINDOWS counts
+        {"[WINDOWS]\nSAVEPATH_CSIDL=\n", "ini.SavePathCSIDL", -1},
+        {"[WINDOWS]\nDEBUG_SERVER=99999999999\n", "ini.DebugServer", 2147483647},
+    };
+    for (const auto& c : ints) {
+        store_default_settings();
+        CIni ini;
+        ini.parse(c.ini);
+        apply_ini_settings(ini);
+        EXPECT_EQ(reg.get_int(c.name), c.expected) << c.ini;
+    }
+    store_default_settings();
+    CIni ini;
+    ini.parse("[WINDOWS]\nRESIZABLE=2\nSIDECUT=0\nBOOT=\n");
+    apply_ini_settings(ini);
+    EXPECT_TRUE(reg.get_bool("ini.Resizable"));
+    EXPECT_FALSE(reg.get_bool("ini.SideCut"));
+    EXPECT_EQ(reg.get_string("ini.Boot"), "");
+    EXPECT_EQ(reg.get_string("ini.Charset"), "Shift_JIS");
+    EXPECT_EQ(reg.get_string("never.set"), "");
+    EXPECT_FALSE(reg.get_bool("never.set"));
+    EXPECT_TRUE(reg.get_map("never.set").empty());
+}
+
+TEST(FrontEnd, TakesOutItsOwnOptionsAndTheGameFolder) {
+    test::TempDir dir;
+    std::string game = dir.path().string();
+    const char* argv[] = {"corvane", "--headless", "--frames", "12", game.c_str(), "/fsr", "a b", "--fixed-clock", "10"};
+    FrontEndOptions o = parse_front_end(9, argv);
+    EXPECT_TRUE(o.errors.empty());
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 12);
+    EXPECT_EQ(o.fixed_clock_ms, 10);
+    EXPECT_EQ(o.game_dir, game);
+    EXPECT_EQ(o.command_line, "/fsr \"a b\"");
+    EXPECT_EQ(parse_command_line(o.command_line).at("fsr"), "a b");
+
+    const char* bad[] = {"corvane", "--frames", "x", "--nope", "--fixed-clock"};
+    FrontEndOptions b = parse_front_end(5, bad);
+    EXPECT_EQ(b.errors.size(), 3u);
+    EXPECT_TRUE(b.game_dir.empty());
+}
+
+TEST(SavePath, CreatesTheFolderWithoutTouchingPlayerFiles) {
+    test::TempDir dir;
+    std::string game = dir.path().string();
+    auto& reg = CDynamicVariables::instance();
+    store_default_settings();
+    EXPECT_EQ(decide_save_path(game), game); // no SAVEPATH: the game folder itself
+
+    reg.set_string("ini.SavePath", "save\\slot/one");
+    std::filesystem::create_directories(dir.path() / "save/slot/one");
+    test::write_file(dir.path() / "save/slot/one/dummy", "player data");
+    std::string save = decide_save_path(game);
+    EXPECT_EQ(save, game + "/save/slot/one");
+    EXPECT_EQ(test::read_file(dir.path() / "save/slot/one/dummy"), "player data");
+    // nothing but the player's file is left behind
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(save)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+
+    setenv("XDG_DATA_HOME", game.c_str(), 1);
+    reg.set_int("ini.SavePathCSIDL", 0x1C); // any id without its own XDG folder
+    reg.set_string("ini.SavePath", "vendor/game");
+    EXPECT_EQ(decide_save_path("/nonexistent"), game + "/vendor/game");
+    EXPECT_TRUE(std::filesystem::is_directory(game + "/vendor/game"));
+    unsetenv("XDG_DATA_HOME");
+    store_default_settings();
+}
