@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -66,6 +67,19 @@ FrontEndOptions parse_front_end(int argc, const char* const* argv) {
                 const char* v = value("milliseconds");
                 if (v && (!parse_count(v, o.fixed_clock_ms) || o.fixed_clock_ms == 0))
                     o.errors.push_back("--fixed-clock: not a positive number of milliseconds: " + std::string(v));
+            } else if (a == "--input") {
+                const char* v = value("file");
+                if (v) o.input_file = v;
+            } else if (a == "--screen") {
+                const char* v = value("WxH");
+                int w = 0, h = 0;
+                char extra = 0;
+                if (v && (std::sscanf(v, "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0))
+                    o.errors.push_back("--screen: expected WIDTHxHEIGHT: " + std::string(v));
+                else if (v) {
+                    o.screen_width = w;
+                    o.screen_height = h;
+                }
             } else {
                 o.errors.push_back("unknown option " + a);
             }

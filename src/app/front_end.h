@@ -11,6 +11,9 @@ struct FrontEndOptions {
     bool headless = false;
     int frames = -1;            // close after this many frames; negative: no limit
     int fixed_clock_ms = 0;     // 0: the real clock
+    std::string input_file;     // scripted input
+    int screen_width = 0;       // desktop size for window placement; 0: the real one
+    int screen_height = 0;
     std::string game_dir;       // empty: the executable's folder
     std::string command_line;   // what the engine parses
     std::vector<std::string> errors;

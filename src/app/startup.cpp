@@ -10,7 +10,8 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "base/charset.h"
-#include "engine/corvane.h"
+#include "app/main_window.h"
+#include "platform/window_backend.h"
 #include "fs/file.h"
 #include "fs/pack_index.h"
 #include "platform/clock.h"
@@ -21,7 +22,6 @@ namespace corvane {
 namespace {
 
 constexpr uint32_t kFixedClockBase = 1000;
-constexpr uint32_t kFramePeriodMs = 16; // about 60 frames per second until the window loop paces
 
 bool plain_file_opens(const std::string& name) {
     CFile f;
@@ -48,24 +48,16 @@ bool screen_saver_request_ends_startup() {
     return false;
 }
 
-// Until the window loop exists the frames run here: the fixed clock advances exactly
-// its step per frame; the real clock sleeps the rest of each period.
-void run_frames(CCorvane& engine, const FrontEndOptions& options) {
-    for (long frame = 0;; ++frame) {
-        if (options.frames >= 0 && frame >= options.frames) {
-            engine.on_close();
-            return;
-        }
-        uint32_t start = timer_now();
-        engine.update(start);
-        if (engine.status() == CCorvane::STATUS_EXIT) return;
-        if (fixed_clock_active()) {
-            advance_fixed_clock(static_cast<uint32_t>(options.fixed_clock_ms));
-        } else {
-            uint32_t spent = timer_now() - start;
-            if (spent < kFramePeriodMs) sleep_ms(kFramePeriodMs - spent);
-        }
+std::unique_ptr<IWindowBackend> make_backend(const FrontEndOptions& options) {
+    Size screen{options.screen_width, options.screen_height};
+    if (!options.headless) {
+        if (auto sdl = make_sdl_backend(screen)) return sdl;
+        std::fprintf(stderr, "corvane: no display could be opened; running headless\n");
     }
+    HeadlessOptions headless;
+    if (screen.width > 0) headless.desktop = screen;
+    headless.input_file = options.input_file;
+    return make_headless_backend(headless);
 }
 
 } // namespace
@@ -91,8 +83,6 @@ std::string boot_failure_report() {
 int run_corvane(const FrontEndOptions& options) {
     for (const auto& e : options.errors) std::fprintf(stderr, "corvane: %s\n", e.c_str());
     if (options.fixed_clock_ms > 0) use_fixed_clock(kFixedClockBase);
-    if (!options.headless)
-        std::fprintf(stderr, "corvane: this build has no window backend yet; running headless\n");
 
     auto& reg = CDynamicVariables::instance();
     reg.set_map("ApplicationArguments", parse_command_line(options.command_line));
@@ -110,11 +100,20 @@ int run_corvane(const FrontEndOptions& options) {
     reg.set_string("SaveDataPath", decide_save_path(game));
 
     {
-        auto engine = std::make_unique<CCorvane>();
-        if (engine->boot()) {
-            show_message_box("起動エラー", boot_failure_report(), MessageIcon::Error);
+        std::unique_ptr<IWindowBackend> backend = make_backend(options);
+        LoopOptions loop;
+        loop.fixed_clock_ms = options.fixed_clock_ms;
+        loop.frame_limit = options.frames;
+        CMainWindow window(*backend, loop);
+        if (window.create_main()) {
+            if (!window.window_created())
+                show_message_box("起動エラー",
+                                 "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。",
+                                 MessageIcon::Error);
+            else
+                show_message_box("起動エラー", boot_failure_report(), MessageIcon::Error);
         } else {
-            run_frames(*engine, options);
+            window.run();
         }
     }
     CDynamicVariables::destroy();

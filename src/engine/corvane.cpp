@@ -3,6 +3,7 @@
 #include "app/debug_log.h"
 #include "app/dynamic_variables.h"
 #include "base/charset.h"
+#include "engine/key_config.h"
 #include "vars/corvane_variables.h"
 
 namespace corvane {
@@ -30,7 +31,9 @@ void CCorvane::CCaret::clear_waits() {
     click_ends_wait = false;
 }
 
-CCorvane::CCorvane() : m_variables(std::make_shared<CCorvaneVariables>()) {
+CCorvane::CCorvane(CInput* input)
+    : m_variables(std::make_shared<CCorvaneVariables>()), m_input(input),
+      m_key_config(std::make_shared<CCorvaneKeyConfig>(input)) {
     m_variables->add_quote_character('\'');
     CDebugLog::instance().set_depth_provider([this] { return static_cast<int>(m_call_stack.size()); });
     register_all_tags();
@@ -44,6 +47,7 @@ void CCorvane::register_all_tags() {
     register_control_tags(*this);
     register_macro_tags(*this);
     register_system_tags(*this);
+    register_var_tags(*this);
 }
 
 void CCorvane::reset_state() {
@@ -205,7 +209,7 @@ void CCorvane::reload_scripts() {
 std::string CCorvane::describe_block(const CScriptBlock& block, const std::string& message) const {
     std::string text = m_caret.file + "(" + std::to_string(block.line) + "): [" + block.name;
     for (const auto& [key, value] : block.params) text += " " + key + "=\"" + value + "\"";
-    return text + "] " + message;
+    return to_utf8(m_code_page, text + "] ") + message;
 }
 
 void CCorvane::execute_block(CScriptBlock& block, bool replay) {
@@ -308,6 +312,12 @@ void CCorvane::status_loop() {
             break;
         }
         case STATUS_CLICKWAIT:
+            // The decide role (or skipping) ends a click wait; with no message layer
+            // there is never text left to reveal first.
+            if (m_key_config->is_role_triggered(0) || is_skipping()) {
+                set_status(STATUS_RUN);
+                break;
+            }
             if (m_caret.wait_until != 0 && time_has_passed(m_caret.wait_until, m_frame_time)) {
                 set_status(STATUS_RUN);
                 break;

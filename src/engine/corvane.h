@@ -16,6 +16,7 @@
 namespace corvane {
 
 class CCorvaneVariables;
+class CInput;
 
 class CCorvane {
 public:
@@ -55,10 +56,13 @@ public:
         void clear_waits();
     };
 
+    class CCorvaneKeyConfig;
+
     // A tag handler receives its own copy of the block with `$` values expanded.
     using TagHandler = void (*)(CCorvane& engine, CScriptBlock& block, bool replay);
 
-    CCorvane();
+    // `input` may be null (no window): then no key or button is ever down.
+    explicit CCorvane(CInput* input = nullptr);
     ~CCorvane();
     CCorvane(const CCorvane&) = delete;
     CCorvane& operator=(const CCorvane&) = delete;
@@ -107,7 +111,11 @@ public:
     // Reading modes are not built yet: the engine never skips.
     bool is_skipping() const { return false; }
 
-    // "file(line): [name key="value" ...] message", for handlers reporting a whole tag.
+    CInput* input() { return m_input; }
+    CCorvaneKeyConfig& key_config() { return *m_key_config; }
+
+    // "file(line): [name key="value" ...] message" in UTF-8 (log it wrapped in Utf8), for
+    // handlers reporting a whole tag; `message` is UTF-8.
     std::string describe_block(const CScriptBlock& block, const std::string& message) const;
 
 private:
@@ -121,6 +129,8 @@ private:
 
     std::unordered_map<std::string, TagHandler> m_tags;
     std::shared_ptr<CCorvaneVariables> m_variables;
+    CInput* m_input;
+    std::shared_ptr<CCorvaneKeyConfig> m_key_config;
     CScriptCache m_scripts;
     CCaret m_caret;
     std::deque<CCaret> m_call_stack;
@@ -137,5 +147,7 @@ private:
 void register_control_tags(CCorvane& engine);
 void register_macro_tags(CCorvane& engine);
 void register_system_tags(CCorvane& engine);
+void register_input_tags(CCorvane& engine);
+void register_var_tags(CCorvane& engine);
 
 } // namespace corvane

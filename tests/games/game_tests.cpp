@@ -54,12 +54,15 @@ TEST_P(GameTest, LogMatches) {
     ProcessResult r = run_process(args, tmp.path().string());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, substitute(read_file(game / "expect.txt"), game.string(), engine));
-    if (fs::exists(game / "expect_err.txt"))
+    if (fs::exists(game / "expect_err.txt")) {
         EXPECT_EQ(r.err, substitute(read_file(game / "expect_err.txt"), game.string(), engine));
+    }
     if (fs::exists(game / "expect_files.txt")) {
         std::istringstream lines(read_file(game / "expect_files.txt"));
         for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) EXPECT_TRUE(fs::exists(game / line)) << line;
+            if (!line.empty()) {
+                EXPECT_TRUE(fs::exists(game / line)) << line;
+            }
     }
 }
 

@@ -1,0 +1,125 @@
+#include "app/main_window.h"
+
+#include "app/dynamic_variables.h"
+#include "engine/corvane.h"
+#include "platform/clock.h"
+#include "platform/key_table.h"
+#include "platform/message_box.h"
+
+namespace corvane {
+
+CGameApplication::CGameApplication(IWindowBackend& backend, const LoopOptions& options)
+    : m_fps([] { return timer_now(); }, [](uint32_t ms) { sleep_ms(ms); }), m_loop_backend(backend),
+      m_options(options) {}
+
+int CGameApplication::run() {
+    for (;;) {
+        m_loop_backend.begin_frame(m_frame);
+        WindowEvent event;
+        while (m_loop_backend.poll_event(event)) handle_event(event);
+        if (!m_destroy_posted && m_options.frame_limit >= 0 && m_frame >= m_options.frame_limit) {
+            // The frame limit closes like the player does, but no script can refuse it.
+            m_destroy_posted = true;
+        }
+        if (m_destroy_posted) {
+            on_destroy();
+            return 0;
+        }
+        bool fixed = m_options.fixed_clock_ms > 0;
+        if (!fixed) m_fps.pace();
+        update();
+        if (fixed || !m_fps.skip_drawing()) draw();
+        m_loop_backend.end_frame(m_frame);
+        ++m_frame;
+        if (fixed) advance_fixed_clock(static_cast<uint32_t>(m_options.fixed_clock_ms));
+    }
+}
+
+CMainWindow::CMainWindow(IWindowBackend& backend, const LoopOptions& options)
+    : CGameWindow(backend), CGameApplication(backend, options) {}
+
+CMainWindow::~CMainWindow() {
+    m_engine.reset();
+    destroy_window();
+}
+
+bool CMainWindow::create_main() {
+    auto& reg = CDynamicVariables::instance();
+    int width = reg.get_int("ini.Width");
+    int height = reg.get_int("ini.Height");
+    // Only the software renderer exists: it cannot scale, so a window smaller than the
+    // logical screen cannot start, and the window is never resizable.
+    WindowStyle style;
+    style.frameless = reg.get_bool("ini.Frameless");
+    style.resizable = false;
+    if (create(kCentre, kCentre, width, height, "Corvane", "", style)) return true;
+    m_window_created = true;
+    set_fixed_aspect(reg.get_bool("ini.FixedAspectRatio"));
+    m_screen_saver = reg.get_bool("ini.ScreenSaver");
+    m_backend.allow_screen_saver(m_screen_saver);
+    m_input = std::make_unique<CInput>(m_backend);
+    m_engine = std::make_unique<CCorvane>(m_input.get());
+    if ((width != 0 && client_width() != width) || (height != 0 && client_height() != height)) {
+        show_message_box("", "デスクトップ解像度が不足しているため起動できません。");
+        return true;
+    }
+    return m_engine->boot();
+}
+
+void CMainWindow::handle_event(const WindowEvent& e) {
+    using T = WindowEvent::Type;
+    bool alt = m_backend.keys().down(vk::Menu);
+    switch (e.type) {
+    case T::Close: post_destroy(); break;
+    case T::Resized: {
+        Size s = keep_aspect(e.a, e.b);
+        if (s.width != e.a || s.height != e.b) m_backend.set_client_size(s.width, s.height);
+        break;
+    }
+    case T::KeyDown:
+        if (m_screen_saver) {
+            post_destroy();
+        } else if (alt && e.a == vk::Return) {
+            // Full screen needs a renderer that can scale; the software one cannot.
+        } else if (alt && e.a == 115) { // F4
+            post_destroy();
+        }
+        break;
+    case T::ButtonDown:
+        if (m_screen_saver) post_destroy();
+        break;
+    case T::Wheel:
+        if (m_screen_saver) post_destroy();
+        if (m_input && (e.a == 120 || e.a == -120)) m_input->wheel(e.a > 0);
+        break;
+    case T::MouseMove:
+        if (!m_screen_saver) break;
+        if (!m_saw_first_move) {
+            m_saw_first_move = true;
+            m_first_move_x = e.a;
+            m_first_move_y = e.b;
+        } else if (e.a != m_first_move_x || e.b != m_first_move_y) {
+            post_destroy();
+        }
+        break;
+    default: break;
+    }
+}
+
+void CMainWindow::update() {
+    uint32_t now = timer_now();
+    if (m_engine->status() != CCorvane::STATUS_DIALOG) m_input->poll(now);
+    m_engine->update(now);
+    if (m_engine->status() == CCorvane::STATUS_EXIT) post_destroy();
+    m_fps.set_no_waiting(m_engine->is_skipping());
+}
+
+void CMainWindow::draw() {
+    // The stage draws here once the renderer exists.
+}
+
+void CMainWindow::on_destroy() {
+    if (m_engine && m_engine->status() != CCorvane::STATUS_EXIT) m_engine->on_close();
+}
+
+} // namespace corvane

@@ -1,0 +1,75 @@
+#pragma once
+// The message loop with frame pacing (CGameApplication) and the main window that owns
+// the input handler and the engine (CMainWindow).
+#include <cstdint>
+#include <memory>
+
+#include "app/fps.h"
+#include "app/input.h"
+#include "app/window.h"
+
+namespace corvane {
+
+class CCorvane;
+
+struct LoopOptions {
+    int fixed_clock_ms = 0; // 0: the real clock, paced; otherwise exactly this per frame
+    long frame_limit = -1;  // close after this many frames; negative: no limit
+};
+
+class CGameApplication {
+public:
+    CGameApplication(IWindowBackend& backend, const LoopOptions& options);
+    virtual ~CGameApplication() = default;
+
+    // The message loop; returns 0 when it ends.
+    int run();
+    void post_destroy() { m_destroy_posted = true; }
+    long frame() const { return m_frame; }
+
+protected:
+    virtual void handle_event(const WindowEvent& event) = 0;
+    virtual void update() = 0;
+    virtual void draw() = 0;
+    // The destroy message: last work before the loop ends.
+    virtual void on_destroy() = 0;
+
+    CFps m_fps;
+
+private:
+    IWindowBackend& m_loop_backend;
+    LoopOptions m_options;
+    long m_frame = 0;
+    bool m_destroy_posted = false;
+};
+
+class CMainWindow : public CGameWindow, public CGameApplication {
+public:
+    CMainWindow(IWindowBackend& backend, const LoopOptions& options);
+    ~CMainWindow() override;
+
+    // Start-up steps 9 to 12: the window, the input handler, the engine and its boot.
+    // True on failure; window_created() then tells which report to show.
+    bool create_main();
+    bool window_created() const { return m_window_created; }
+
+    CCorvane& engine() { return *m_engine; }
+    CInput& input() { return *m_input; }
+
+protected:
+    void handle_event(const WindowEvent& event) override;
+    void update() override;
+    void draw() override;
+    void on_destroy() override;
+
+private:
+    std::unique_ptr<CInput> m_input;
+    std::unique_ptr<CCorvane> m_engine;
+    bool m_window_created = false;
+    bool m_screen_saver = false;
+    bool m_saw_first_move = false;
+    int m_first_move_x = 0;
+    int m_first_move_y = 0;
+};
+
+} // namespace corvane
