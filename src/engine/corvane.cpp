@@ -48,6 +48,7 @@ void CCorvane::register_all_tags() {
     register_macro_tags(*this);
     register_system_tags(*this);
     register_var_tags(*this);
+    register_input_tags(*this);
 }
 
 void CCorvane::reset_state() {
