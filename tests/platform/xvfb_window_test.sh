@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The real window: the engine runs with the SDL2 backend under Xvfb, a real X key press
+# (XTEST, through xdotool) ends a click wait, and the window has the configured client
+# size and an empty title.
+# Usage: xvfb_window_test.sh BUILD_DIR
+set -euo pipefail
+BUILD=$1
+work=$(mktemp -d)
+xvfb_pid=""
+engine_pid=""
+cleanup() {
+    [ -n "$engine_pid" ] && kill "$engine_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/game"
+printf '[WINDOWS]\nWIDTH=640\nHEIGHT=360\nDEBUG_MODE=1\nDEBUG_LEVEL=1\n' > "$work/game/system.ini"
+printf '[debugprint data=waiting]\n@\n[debugprint data=pressed]\n[exit]\n' > "$work/game/main.iet"
+
+display=""
+for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 1; }
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+"$BUILD/corvane" "$work/game" >"$work/out.txt" 2>"$work/err.txt" &
+engine_pid=$!
+
+wid=""
+for _ in $(seq 1 200); do
+    wid=$(xdotool search --class Corvane 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || { echo "no window appeared"; cat "$work/err.txt"; exit 1; }
+
+geometry=$(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$geometry" = "640x360" ] || { echo "client size is $geometry, expected 640x360"; exit 1; }
+title=$(xdotool getwindowname "$wid")
+[ -z "$title" ] || { echo "title is '$title', expected empty"; exit 1; }
+
+for _ in $(seq 1 50); do grep -q waiting "$work/out.txt" && break; sleep 0.1; done
+grep -q waiting "$work/out.txt" || { echo "the script did not start"; cat "$work/out.txt" "$work/err.txt"; exit 1; }
+xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+sleep 0.3
+xdotool keydown Return
+sleep 0.3
+xdotool keyup Return
+
+for _ in $(seq 1 100); do kill -0 "$engine_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$engine_pid" 2>/dev/null; then
+    echo "the engine did not go on after the key press"; cat "$work/out.txt"; exit 1
+fi
+status=0
+wait "$engine_pid" || status=$?
+engine_pid=""
+expected=$'main.iet(1): debugprint waiting\nmain.iet(3): debugprint pressed'
+[ "$(cat "$work/out.txt")" = "$expected" ] || { echo "unexpected log:"; cat "$work/out.txt"; exit 1; }
+[ "$status" -eq 0 ] || { echo "exit status $status"; cat "$work/err.txt"; exit 1; }
+echo "ok"
