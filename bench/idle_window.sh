@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# CPU time the engine uses in a real window (SDL2 under Xvfb) while a script waits at a
+# click wait, over SECONDS (default 10). Prints the share of one core.
+# Usage: bench/idle_window.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+BUILD=$1
+SECONDS_TO_RUN=${2:-10}
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+
+mkdir -p "$work/game"
+printf '[WINDOWS]\nWIDTH=1280\nHEIGHT=720\n' > "$work/game/system.ini"
+printf '@\n' > "$work/game/main.iet"
+
+display=""
+for n in $(seq 150 200); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$BUILD/corvane" "$work/game" >/dev/null 2>&1 &
+engine=$!
+pids+=($engine)
+sleep 1 # start-up is not idle time
+ticks() { awk '{print $14 + $15}' "/proc/$engine/stat"; }
+hz=$(getconf CLK_TCK)
+before=$(ticks)
+sleep "$SECONDS_TO_RUN"
+after=$(ticks)
+awk -v t=$((after - before)) -v hz="$hz" -v s="$SECONDS_TO_RUN" \
+    'BEGIN { printf "idle click wait, real window: %.2f%% of one core over %d s\n", 100 * t / hz / s, s }'
