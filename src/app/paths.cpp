@@ -18,7 +18,7 @@ namespace {
 
 bool opens(const std::string& path) {
     CFile f;
-    return !f.open(path.c_str());
+    return !f.open_disk(path);
 }
 
 std::string home_folder() {

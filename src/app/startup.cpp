@@ -25,7 +25,7 @@ constexpr uint32_t kFixedClockBase = 1000;
 
 bool plain_file_opens(const std::string& name) {
     CFile f;
-    return !f.open(name.c_str());
+    return !f.open_disk(name);
 }
 
 std::string absolute_folder(const std::string& dir) {

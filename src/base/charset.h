@@ -39,15 +39,20 @@ inline size_t char_length(CodePage cp, const char* p, const char* end) {
 CodePage game_code_page();
 void set_game_code_page(CodePage cp);
 
-// Converts text from the game encoding to UTF-8. Bytes that do not convert become
-// U+FFFD; pure ASCII is returned unchanged without conversion.
+// Converts between two iconv encodings. A character that does not convert becomes "?"
+// (itself converted, so stateful targets such as ISO-2022-JP stay well-formed), and a
+// stateful target is returned to its initial state at the end. Unknown encodings give
+// the text unchanged.
+std::string convert_text(const char* from, const char* to, std::string_view text);
+
+// Converts text from the game encoding to UTF-8 (see convert_text); pure ASCII is
+// returned unchanged without conversion.
 std::string to_utf8(CodePage cp, std::string_view text);
 
-// Converts UTF-8 to the game encoding (for names typed on Linux); unconvertible
-// characters become '?'.
+// Converts UTF-8 to the game encoding (for names typed on Linux).
 std::string from_utf8(CodePage cp, std::string_view text);
 
-// Converts between any two iconv encodings; returns false when the conversion fails.
+// Converts between any two iconv encodings; false when a character does not convert.
 bool convert_charset(const char* from, const char* to, std::string_view text, std::string& out);
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 //
 //   run.txt          front-end options (default: --fixed-clock 10, so a script that
 //                    never ends hangs the test until CTest's timeout fails it)
+//   input.txt        scripted input, given to the engine with --input
 //   expect.txt       the exact standard output (the debug log)
 //   expect_err.txt   the exact standard error, when given
 //   expect_files.txt paths (relative to the game folder) that must exist afterwards
@@ -49,6 +50,10 @@ TEST_P(GameTest, LogMatches) {
     std::string options = fs::exists(game / "run.txt") ? read_file(game / "run.txt") : "--fixed-clock 10";
     std::istringstream words(options);
     for (std::string w; words >> w;) args.push_back(w);
+    if (fs::exists(game / "input.txt")) {
+        args.push_back("--input");
+        args.push_back((game / "input.txt").string());
+    }
     args.push_back(game.string());
 
     ProcessResult r = run_process(args, tmp.path().string());

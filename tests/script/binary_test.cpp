@@ -116,6 +116,13 @@ TEST(BinaryScript, TruncatedOrCorruptDataFails) {
     std::string many_params = block_record("r", 1);
     many_params.replace(many_params.size() - 4, 4, std::string("\xFF\xFF\xFF\xFF", 4));
     EXPECT_TRUE(read_binary_script(with_count(1, many_params), out));
+    // Any single byte forced to 0xFF: the read may fail but stays inside the data.
+    for (size_t i = 5; i < bytes.size(); ++i) {
+        std::string bad = bytes;
+        bad[i] = '\xFF';
+        CParsedScript any;
+        read_exact(bad, bad.size(), any);
+    }
     // Not the signature at all.
     EXPECT_TRUE(read_binary_script("CSB\x01x", out));
     EXPECT_FALSE(is_binary_script("[r]"));

@@ -280,3 +280,26 @@ TEST(ScriptParser, CrLfLinesParseLikeLf) {
     EXPECT_NE(describe(a.blocks()).find("bg(file=a.png,time=500)"), std::string::npos);
     EXPECT_NE(describe(a.blocks()).find("wait(mode=2,time=100) | Hello | "), std::string::npos);
 }
+
+TEST(ScriptParser, ArbitraryBytesNeverCrashOrHang) {
+    const std::string alphabet = "[]@\\;/*\n\r\t \"=,&#*abif/loopelseua\x81\x5C\x83\xE3\xA4\xFF\x40";
+    const std::string setup =
+        "[&autoinsert target=linehead command=\"[h\"][&autoinsert target=lineend command=\"x\\\"]\"]"
+        "[&autoinsert target=blankline command=\"[if]\"][&scpsupport mode=add command=\"[/loop\"]\n";
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const CodePage pages[] = {CodePage::ShiftJis, CodePage::EucJp, CodePage::Utf8};
+    for (int i = 0; i < 1500; ++i) {
+        std::string text = i % 2 ? setup : std::string();
+        size_t n = next() % 60;
+        for (size_t k = 0; k < n; ++k) text += alphabet[(next() >> 8) % alphabet.size()];
+        CParseResult r = parse(text, pages[i % 3], tag_ini("[a]\n0=x\n"));
+        for (const CScriptBlock& b : r.blocks()) {
+            if (const std::string* idx = b.find(kHiddenIndex)) {
+                int32_t target = script_atoi(*idx);
+                EXPECT_GE(target, 0);
+                EXPECT_LE(target, static_cast<int32_t>(r.blocks().size())) << text;
+            }
+        }
+    }
+}

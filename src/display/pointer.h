@@ -1,0 +1,65 @@
+#pragma once
+// What image layers need to deliver pointer events: the pointer and the left button, and
+// a queue for the handlers they fire. Handlers never run while the tree is walked: the
+// prepare pass only queues them, and the engine runs the queue afterwards (a handler may
+// change the very tree that is being walked).
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace corvane {
+
+class CInput;
+
+class IPointerInput {
+public:
+    virtual ~IPointerInput() = default;
+    // The pointer in client-area pixels of the window.
+    virtual void get_client_point(int& x, int& y) = 0;
+    // The left button is held / went down this frame.
+    virtual bool is_left_down() = 0;
+    virtual bool is_left_down_edge() = 0;
+};
+
+// The engine's input handler seen as a pointer (key code 1 is the left button).
+class CInputPointer : public IPointerInput {
+public:
+    explicit CInputPointer(CInput& input) : m_input(input) {}
+    void get_client_point(int& x, int& y) override;
+    bool is_left_down() override;
+    bool is_left_down_edge() override;
+
+private:
+    CInput& m_input;
+};
+
+using EventHandler = std::function<void()>;
+
+// Shared by every layer of one renderer and by the engine.
+class CPointerContext {
+public:
+    void set_input(std::shared_ptr<IPointerInput> input) { m_input = std::move(input); }
+    IPointerInput* input() const { return m_input.get(); }
+
+    // Queues a handler (empty ones are ignored); it runs at the next run_pending.
+    void post(const EventHandler& handler) {
+        if (handler) m_pending.push_back(handler);
+    }
+    // Runs the queued handlers in the order they were queued (topmost layer first);
+    // handlers queued meanwhile wait for the next call. Returns how many ran.
+    size_t run_pending() {
+        std::vector<EventHandler> batch;
+        batch.swap(m_pending);
+        for (auto& h : batch) h();
+        return batch.size();
+    }
+    size_t pending() const { return m_pending.size(); }
+    void clear() { m_pending.clear(); }
+
+private:
+    std::shared_ptr<IPointerInput> m_input;
+    std::vector<EventHandler> m_pending;
+};
+
+} // namespace corvane

@@ -1,0 +1,20 @@
+#include "fs/game_file.h"
+
+#include "fs/pack_file.h"
+
+namespace corvane {
+
+bool read_game_file(const std::string& name, std::string& out) {
+    CCorvanePackFile f;
+    if (f.open(name.c_str())) return true;
+    const int size = f.size();
+    if (size < 0) return true;
+    out.resize(static_cast<size_t>(size));
+    if (size > 0 && f.read(out.data(), static_cast<unsigned>(size)) != size) {
+        out.clear();
+        return true;
+    }
+    return false;
+}
+
+} // namespace corvane

@@ -1,0 +1,58 @@
+#pragma once
+// The graphics renderer: the screen, the current drawing target, and the factory for
+// surfaces and image layers, so that the rest of the engine does not depend on the back
+// end.
+#include <memory>
+
+#include "gfx/surface.h"
+
+namespace corvane {
+
+class CPointerContext;
+class ILayer;
+class IPresenter;
+
+// How image layers are composed. 0 is normal drawing. While a group renders its children
+// into an off-screen surface the mode is 1 until the first image has been drawn (that
+// image replaces the target's contents and switches the mode to 2), then 2 (blend).
+enum : int {
+    kCompositionNormal = 0,
+    kCompositionFirst = 1,
+    kCompositionBlend = 2,
+};
+
+class IGraphicsRenderer {
+public:
+    virtual ~IGraphicsRenderer() = default;
+    // Binds to the window's presenter (may be null: nothing is shown) with the window's
+    // client size. True on failure.
+    virtual bool initialize(IPresenter* presenter, int width, int height) = 0;
+    virtual void begin_scene() = 0;
+    // Ends the frame and shows it.
+    virtual void end_scene() = 0;
+    // Clears the screen to 0 (black, alpha 0).
+    virtual void clear() = 0;
+    virtual int get_width() const = 0;
+    virtual int get_height() const = 0;
+    // The surface drawn into: the one last given to set_target, else the screen.
+    virtual std::shared_ptr<ISurface> get_target() = 0;
+    // Draws into surface from now on; null = the screen.
+    virtual void set_target(std::shared_ptr<ISurface> surface) = 0;
+    // Copies the screen into out (re-created as width x height, format 1, flags 0).
+    // True on failure.
+    virtual bool capture(ISurface& out) = 0;
+    virtual int get_composition_mode() const = 0;
+    virtual void set_composition_mode(int mode) = 0;
+    // A new image layer bound to this renderer.
+    virtual std::shared_ptr<ILayer> create_layer() = 0;
+    virtual std::shared_ptr<ISurface> create_surface() = 0;
+
+    // The pointer state and handler queue shared by every image layer this renderer
+    // makes and by the engine (which gives it its input).
+    const std::shared_ptr<CPointerContext>& get_pointer_context() const { return m_pointer; }
+
+protected:
+    std::shared_ptr<CPointerContext> m_pointer;
+};
+
+} // namespace corvane

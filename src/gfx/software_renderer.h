@@ -1,0 +1,50 @@
+#pragma once
+// The software renderer: composes into a format-2 memory surface (the screen) and hands
+// the finished frame to the window's presenter.
+#include <memory>
+
+#include "gfx/renderer.h"
+
+namespace corvane {
+
+class CSoftwareRenderer : public IGraphicsRenderer,
+                          public std::enable_shared_from_this<CSoftwareRenderer> {
+public:
+    CSoftwareRenderer();
+
+    bool initialize(IPresenter* presenter, int width, int height) override;
+    void begin_scene() override {}
+    void end_scene() override { present(); }
+    void clear() override;
+    int get_width() const override;
+    int get_height() const override;
+    std::shared_ptr<ISurface> get_target() override;
+    void set_target(std::shared_ptr<ISurface> surface) override { m_target = std::move(surface); }
+    bool capture(ISurface& out) override;
+    int get_composition_mode() const override { return m_mode; }
+    void set_composition_mode(int mode) override { m_mode = mode; }
+    std::shared_ptr<ILayer> create_layer() override;
+    std::shared_ptr<ISurface> create_surface() override;
+
+    // Shows the whole screen through the presenter.
+    void present();
+    // The screen itself (null before initialize).
+    const std::shared_ptr<CSurface>& screen() const { return m_screen; }
+
+private:
+    IPresenter* m_presenter = nullptr;
+    std::shared_ptr<CSurface> m_screen;
+    std::shared_ptr<ISurface> m_target;
+    int m_mode = kCompositionNormal;
+};
+
+// The stage's choice of renderer for a window with the given client size. The command
+// line option `fsr` and ini.ForceSoftwareRender are read, but the software renderer is
+// the only back end so far, so they change nothing yet. ini.Width / ini.Height of 0 are
+// replaced by the renderer's size. Null when even the software renderer cannot start
+// (start-up then stops with an error). `software_mode` tells whether the window must
+// keep its size.
+std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width,
+                                                   int client_height, bool& software_mode);
+
+} // namespace corvane

@@ -1,0 +1,119 @@
+#pragma once
+// Pixels live in surfaces. Three formats exist; read as a little-endian 32-bit word a
+// 4-byte pixel is 0xAARRGGBB (memory order B, G, R, A):
+//   0  one byte per pixel (grey level, coverage or mask)
+//   1  B, G, R, X  opaque colour; every producer writes 255 into X so that code which
+//                  reads the fourth byte (copies into format-2 targets, hit tests) sees
+//                  an opaque pixel
+//   2  B, G, R, A  straight (not premultiplied) alpha
+//
+// Access pattern: lock, get_row per row (never pitch arithmetic from row 0, a null row
+// means the pixels are not available), write, update, unlock.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace corvane {
+
+enum : int {
+    kFormatGrey = 0,
+    kFormatOpaque = 1,
+    kFormatAlpha = 2,
+};
+
+// Surfaces are 1..16384 pixels wide and high: every size computed from them fits easily.
+constexpr int kMaxSurfaceSide = 16384;
+
+inline int bytes_per_pixel(int format) { return format == kFormatGrey ? 1 : 4; }
+inline bool valid_format(int format) { return format >= kFormatGrey && format <= kFormatAlpha; }
+
+class ISize {
+public:
+    virtual ~ISize() = default;
+    virtual int get_width() const = 0;
+    virtual int get_height() const = 0;
+};
+
+class ISurface : public ISize {
+public:
+    // (Re)allocates the pixels, zero-filled. True on failure (format not 0..2, a side
+    // outside 1..16384, no memory); a failed surface has no pixels and size 0 x 0.
+    virtual bool create(int width, int height, int format, uint32_t flags) = 0;
+    virtual int get_format() const = 0;
+    virtual int get_bytes_per_pixel() const = 0;
+    virtual int get_pitch() const = 0;
+    // Bytes per pixel x width x height: the surface cache's measure.
+    virtual size_t get_byte_size() const = 0;
+    virtual void lock() = 0;
+    virtual void unlock() = 0;
+    // First byte of row y; null when the pixels are not addressable or y is outside.
+    virtual uint8_t* get_row(int y) = 0;
+    // The 1 or 4 bytes at (x, y) zero-extended; 0xFFFFFFFF (-1) when not addressable.
+    virtual uint32_t get_pixel(int x, int y) = 0;
+    // Sets every pixel to value (the low byte for format 0).
+    virtual void fill(uint32_t value) = 0;
+    // Sets every byte to 0.
+    virtual void clear() = 0;
+    // Called by writers after writing pixels and before unlock.
+    virtual void update() = 0;
+    // Memory hint; no effect on the picture.
+    virtual void economize() = 0;
+
+    const uint8_t* get_row(int y) const { return const_cast<ISurface*>(this)->get_row(y); }
+
+    // Changes whenever the pixels may have changed (create, fill, clear, update), so that
+    // holders of derived pictures (a layer's resampled image) know to rebuild them even
+    // when nothing else about the layer changed.
+    uint32_t get_serial() const { return m_serial; }
+
+protected:
+    void touch() { ++m_serial; }
+
+private:
+    uint32_t m_serial = 1;
+};
+
+// The plain in-memory surface: tightly packed rows, top row first.
+class CSurface : public ISurface {
+public:
+    CSurface() = default;
+    CSurface(const CSurface&) = delete;
+    CSurface& operator=(const CSurface&) = delete;
+
+    int get_width() const override { return m_width; }
+    int get_height() const override { return m_height; }
+    bool create(int width, int height, int format, uint32_t flags) override;
+    int get_format() const override { return m_format; }
+    int get_bytes_per_pixel() const override { return bytes_per_pixel(m_format); }
+    int get_pitch() const override { return m_width * bytes_per_pixel(m_format); }
+    size_t get_byte_size() const override {
+        return size_t(m_width) * size_t(m_height) * size_t(bytes_per_pixel(m_format));
+    }
+    void lock() override {}
+    void unlock() override {}
+    uint8_t* get_row(int y) override;
+    uint32_t get_pixel(int x, int y) override;
+    void fill(uint32_t value) override;
+    void clear() override;
+    void update() override { touch(); }
+    void economize() override {}
+    using ISurface::get_row;
+
+    uint32_t get_flags() const { return m_flags; }
+
+private:
+    struct CFree {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, CFree> m_pixels;
+    int m_width = 0;
+    int m_height = 0;
+    int m_format = kFormatAlpha;
+    uint32_t m_flags = 0;
+};
+
+// A new surface of the given size and format, or null when create fails.
+std::shared_ptr<CSurface> make_surface(int width, int height, int format, uint32_t flags = 0);
+
+} // namespace corvane

@@ -1,0 +1,54 @@
+#include "vars/variables.h"
+
+namespace corvane {
+
+CVariables::~CVariables() = default;
+
+const CVariant* CVariables::find(std::string_view name) const { return lookup(name); }
+
+CVariant& CVariables::slot(std::string_view name, bool& created) {
+    CVariant* v = lookup(name);
+    created = v == nullptr;
+    if (created) {
+        auto it = m_vars.emplace(std::string(name), CVariant()).first;
+        v = &it->second;
+        m_index.emplace(it->first, v);
+    }
+    return *v;
+}
+
+void CVariables::set_int(std::string_view name, int32_t n) {
+    bool created;
+    slot(name, created).set_int(n);
+}
+
+void CVariables::set_string(std::string_view name, std::string_view s) {
+    bool created;
+    slot(name, created).set_string(s);
+}
+
+void CVariables::erase(std::string_view name) {
+    if (name.empty()) {
+        m_index.clear();
+        m_vars.clear();
+        return;
+    }
+    auto it = m_vars.find(name);
+    if (it != m_vars.end()) {
+        m_index.erase(it->first);
+        m_vars.erase(it);
+        return;
+    }
+    std::string prefix;
+    prefix.reserve(name.size() + 1);
+    prefix.append(name).push_back('.');
+    auto first = m_vars.lower_bound(prefix);
+    auto last = first;
+    while (last != m_vars.end() && last->first.starts_with(prefix)) {
+        m_index.erase(last->first);
+        ++last;
+    }
+    m_vars.erase(first, last);
+}
+
+} // namespace corvane

@@ -1,0 +1,148 @@
+// File objects: the limits of read, seek and tell inside an entry, plain files, the
+// factories and path values.
+#include "fs_fixture.h"
+
+#include <sys/stat.h>
+
+#include "fs/file_factory.h"
+#include "fs/file_name.h"
+
+namespace corvane {
+namespace {
+
+using CFileTest = CFsTest;
+
+std::string digits(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += char('0' + i % 10);
+    return s;
+}
+
+// "mid" sits between two neighbours whose bytes must never leak into its reads.
+TEST_F(CFileTest, ReadSeekTellStayInsideTheEntry) {
+    write_pack("root.pfs", 2, {{"a_before", std::string(100, 'B')}, {"mid", digits(50)}, {"z_after", std::string(100, 'A')}});
+    set_pack_path("root.pfs");
+    CCorvanePackFile f;
+    ASSERT_FALSE(f.open("mid"));
+    char buf[128];
+    EXPECT_EQ(f.size(), 50);
+    EXPECT_EQ(f.tell(), 0);
+
+    EXPECT_EQ(f.seek(40, 0), 0);
+    EXPECT_EQ(f.read(buf, 100), 10); // 100 bytes asked 10 before the end
+    EXPECT_EQ(std::string(buf, 10), "0123456789");
+    EXPECT_EQ(f.tell(), 50);
+    EXPECT_EQ(f.read(buf, 1), 0);
+
+    // Relative seeks that would leave the entry move nothing and return 0.
+    EXPECT_EQ(f.seek(-5, 1), 0);
+    EXPECT_EQ(f.tell(), 45);
+    EXPECT_EQ(f.seek(10, 1), 0);
+    EXPECT_EQ(f.tell(), 45);
+    EXPECT_EQ(f.seek(-46, 1), 0);
+    EXPECT_EQ(f.tell(), 45);
+    EXPECT_EQ(f.seek(5, 1), 0); // exactly the end is inside
+    EXPECT_EQ(f.tell(), 50);
+    EXPECT_EQ(f.seek(-10, 2), 0);
+    EXPECT_EQ(f.tell(), 40);
+
+    // Absolute seeks outside the entry: the position is outside, reads give nothing.
+    for (auto [offset, origin] : {std::pair{60, 0}, std::pair{-10, 0}, std::pair{1, 2}, std::pair{-51, 2}}) {
+        SCOPED_TRACE(std::to_string(offset) + "," + std::to_string(origin));
+        EXPECT_EQ(f.seek(offset, origin), 0);
+        EXPECT_EQ(f.tell(), -1);
+        std::memset(buf, '?', sizeof buf);
+        EXPECT_EQ(f.read(buf, 100), 0);
+        EXPECT_EQ(buf[0], '?');
+    }
+    // From outside, a relative seek may come back in.
+    f.seek(60, 0);
+    EXPECT_EQ(f.seek(-20, 1), 0);
+    EXPECT_EQ(f.tell(), 40);
+    EXPECT_EQ(f.read(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "012");
+    EXPECT_EQ(f.seek(0, 7), -1); // no such origin
+
+    EXPECT_EQ(f.close(), 0);
+    EXPECT_EQ(f.read(buf, 1), 0);
+    EXPECT_EQ(f.seek(0, 0), -1);
+    EXPECT_EQ(f.tell(), -1);
+    EXPECT_EQ(f.size(), 0);
+    EXPECT_EQ(f.name(), "");
+    EXPECT_EQ(f.close(), -1);
+
+    // A loose file is an entry covering the whole file, with the same limits.
+    write_file("loose.bin", digits(30));
+    ASSERT_FALSE(f.open("loose.bin"));
+    EXPECT_EQ(f.seek(-10, 2), 0);
+    EXPECT_EQ(f.read(buf, 100), 10);
+    EXPECT_EQ(f.seek(5, 1), 0);
+    EXPECT_EQ(f.tell(), 30);
+}
+
+TEST_F(CFileTest, PlainFileOpensRegularFilesOnly) {
+    write_file("dir/file.txt", "hello");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    CFile f;
+    EXPECT_TRUE(f.open("dir")); // fopen would take a directory
+    EXPECT_TRUE(f.open("fifo")); // and would wait for a writer here
+    EXPECT_TRUE(f.open("missing"));
+    EXPECT_EQ(f.read(nullptr, 5), 0);
+    EXPECT_EQ(f.seek(0, 0), -1);
+    EXPECT_EQ(f.tell(), -1);
+    EXPECT_EQ(f.size(), -1);
+    EXPECT_EQ(f.close(), -1);
+
+    ASSERT_FALSE(f.open("dir\\file.txt"));
+    EXPECT_EQ(f.name(), "dir\\file.txt");
+    EXPECT_EQ(f.seek(2, 0), 0);
+    EXPECT_EQ(f.size(), 5);
+    EXPECT_EQ(f.tell(), 2);
+    char buf[8];
+    EXPECT_EQ(f.read(buf, 8), 3);
+    EXPECT_EQ(std::string(buf, 3), "llo");
+    EXPECT_EQ(f.close(), 0);
+    EXPECT_EQ(f.name(), "");
+
+    // Factories and clone make unopened objects of the right class.
+    CCorvanePackFileFactory packs;
+    CFileFactory plain;
+    auto a = packs.create();
+    auto b = plain.create();
+    EXPECT_NE(dynamic_cast<CCorvanePackFile*>(a.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<CPackFile*>(b.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CCorvanePackFile*>(a->clone().get()), nullptr);
+    EXPECT_FALSE(a->clone()->is_open());
+}
+
+TEST(FileName, Parts) {
+    struct {
+        std::string path;
+        char sep;
+        const char *dir, *dir_sep, *file, *stem, *ext, *no_ext;
+    } cases[] = {
+        {"img\\bg\\sky.png", '\\', "img\\bg", "img\\bg\\", "sky.png", "sky", "png", "img\\bg\\sky"},
+        {"a.b\\c", '\\', "a.b", "a.b\\", "c", "c", "", "a.b\\c"},
+        {"file.tar.gz", '\\', "", "", "file.tar.gz", "file.tar", "gz", "file.tar"},
+        {"/usr/bin/corvane", '/', "/usr/bin", "/usr/bin/", "corvane", "corvane", "", "/usr/bin/corvane"},
+        {"dir\\", '\\', "dir", "dir\\", "", "", "", "dir\\"},
+        {".hidden", '\\', "", "", ".hidden", "", "hidden", ""},
+        // 表 is 0x95 0x5C: its second byte is no separator.
+        {"\x95\x5C.png", '\\', "", "", "\x95\x5C.png", "\x95\x5C", "png", "\x95\x5C"},
+        {"d\\\x95\x5C", '\\', "d", "d\\", "\x95\x5C", "\x95\x5C", "", "d\\\x95\x5C"},
+    };
+    set_game_code_page(CodePage::ShiftJis);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CFileName n(c.path, c.sep);
+        EXPECT_EQ(n.directory(), c.dir);
+        EXPECT_EQ(n.directory_with_separator(), c.dir_sep);
+        EXPECT_EQ(n.file_name(), c.file);
+        EXPECT_EQ(n.stem(), c.stem);
+        EXPECT_EQ(n.extension(), c.ext);
+        EXPECT_EQ(n.path_without_extension(), c.no_ext);
+    }
+}
+
+} // namespace
+} // namespace corvane

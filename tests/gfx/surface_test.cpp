@@ -1,0 +1,177 @@
+// Surfaces, the software renderer and the renderer choice.
+#include <gtest/gtest.h>
+
+#include "app/dynamic_variables.h"
+#include "display/layer.h"
+#include "gfx/software_renderer.h"
+#include "gfx_fixtures.h"
+#include "platform/presenter.h"
+
+namespace corvane {
+namespace {
+
+using test::bgra;
+
+TEST(Surface, CreationLimits) {
+    struct Case {
+        int w, h, format;
+        bool fails;
+    };
+    const Case cases[] = {
+        {1, 1, kFormatGrey, false},     {16384, 1, kFormatAlpha, false}, {1, 16384, kFormatOpaque, false},
+        {0, 1, kFormatAlpha, true},     {1, 0, kFormatAlpha, true},      {-1, 5, kFormatAlpha, true},
+        {16385, 1, kFormatGrey, true},  {1, 16385, kFormatGrey, true},   {INT32_MAX, INT32_MAX, kFormatAlpha, true},
+        {INT32_MIN, 2, kFormatAlpha, true}, {4, 4, 3, true},             {4, 4, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << c.format);
+        CSurface s;
+        ASSERT_FALSE(s.create(2, 2, kFormatAlpha, 0));
+        EXPECT_EQ(s.create(c.w, c.h, c.format, 7), c.fails);
+        if (c.fails) {
+            // A failed create leaves no pixels behind, not the old ones.
+            EXPECT_EQ(s.get_width(), 0);
+            EXPECT_EQ(s.get_height(), 0);
+            EXPECT_EQ(s.get_byte_size(), 0u);
+            EXPECT_EQ(s.get_row(0), nullptr);
+            EXPECT_EQ(s.get_pixel(0, 0), 0xFFFFFFFFu);
+        } else {
+            EXPECT_EQ(s.get_pitch(), c.w * bytes_per_pixel(c.format));
+            EXPECT_EQ(s.get_byte_size(), size_t(c.w) * size_t(c.h) * size_t(bytes_per_pixel(c.format)));
+            EXPECT_EQ(s.get_flags(), 7u);
+            EXPECT_NE(s.get_row(c.h - 1), nullptr);
+            EXPECT_EQ(s.get_row(c.h), nullptr);
+            EXPECT_EQ(s.get_row(-1), nullptr);
+        }
+    }
+    EXPECT_EQ(make_surface(0, 3, kFormatAlpha), nullptr);
+    EXPECT_NE(make_surface(3, 3, kFormatAlpha), nullptr);
+}
+
+TEST(Surface, NewBuffersAreZeroAndFillHonoursTheFormat) {
+    CSurface s;
+    ASSERT_FALSE(s.create(3, 2, kFormatOpaque, 0));
+    s.fill(0x123456);  // a 6-digit colour: format 1 stores it opaque
+    EXPECT_EQ(bgra(s, 2, 1), (std::vector<int>{0x56, 0x34, 0x12, 255}));
+    EXPECT_EQ(s.get_pixel(0, 0), 0xFF123456u);
+    ASSERT_FALSE(s.create(3, 2, kFormatAlpha, 0));
+    for (int y = 0; y < 2; ++y)
+        for (int i = 0; i < s.get_pitch(); ++i) EXPECT_EQ(s.get_row(y)[i], 0);
+    s.fill(0x80FF0000);
+    EXPECT_EQ(s.get_pixel(1, 1), 0x80FF0000u);
+    EXPECT_EQ(s.get_pixel(3, 0), 0xFFFFFFFFu);  // outside
+    s.clear();
+    EXPECT_EQ(s.get_pixel(1, 1), 0u);
+
+    ASSERT_FALSE(s.create(5, 1, kFormatGrey, 0));
+    s.fill(0xABCDEF);
+    EXPECT_EQ(s.get_pixel(4, 0), 0xEFu);
+    EXPECT_EQ(s.get_pitch(), 5);
+}
+
+TEST(Surface, SerialMovesWithEveryPixelChange) {
+    CSurface s;
+    uint32_t last = s.get_serial();
+    auto moved = [&] {
+        const bool m = s.get_serial() != last;
+        last = s.get_serial();
+        return m;
+    };
+    ASSERT_FALSE(s.create(2, 2, kFormatAlpha, 0));
+    EXPECT_TRUE(moved());
+    s.lock();
+    s.get_row(0)[0] = 1;
+    EXPECT_FALSE(moved());  // writing alone says nothing until update
+    s.update();
+    s.unlock();
+    EXPECT_TRUE(moved());
+    s.fill(1);
+    EXPECT_TRUE(moved());
+    s.clear();
+    EXPECT_TRUE(moved());
+    s.get_pixel(0, 0);
+    EXPECT_FALSE(moved());
+}
+
+class CRecordingPresenter : public IPresenter {
+public:
+    void present(const uint8_t* bgra, int w, int h, int stride) override {
+        ++calls;
+        first = bgra[0];
+        width = w;
+        height = h;
+        pitch = stride;
+    }
+    int calls = 0, first = -1, width = 0, height = 0, pitch = 0;
+};
+
+TEST(SoftwareRenderer, ScreenTargetsCaptureAndPresent) {
+    CRecordingPresenter presenter;
+    auto r = std::make_shared<CSoftwareRenderer>();
+    EXPECT_TRUE(r->initialize(&presenter, 0, 600));
+    EXPECT_TRUE(r->initialize(&presenter, 640, 16385));
+    ASSERT_FALSE(r->initialize(&presenter, 4, 3));
+    EXPECT_EQ(r->get_width(), 4);
+    EXPECT_EQ(r->get_height(), 3);
+
+    auto screen = r->get_target();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->get_format(), kFormatAlpha);
+    auto off = std::make_shared<CSurface>();
+    r->set_target(off);
+    EXPECT_EQ(r->get_target(), off);
+    r->set_target(nullptr);
+    EXPECT_EQ(r->get_target(), screen);
+
+    screen->fill(0x00332211);  // alpha 0 on the screen
+    CSurface shot;
+    ASSERT_FALSE(r->capture(shot));
+    EXPECT_EQ(shot.get_format(), kFormatOpaque);
+    EXPECT_EQ(shot.get_width(), 4);
+    EXPECT_EQ(bgra(shot, 3, 2), (std::vector<int>{0x11, 0x22, 0x33, 255}));
+
+    r->begin_scene();
+    r->end_scene();
+    EXPECT_EQ(presenter.calls, 1);
+    EXPECT_EQ(presenter.first, 0x11);
+    EXPECT_EQ(presenter.width, 4);
+    EXPECT_EQ(presenter.pitch, 16);
+    r->clear();
+    EXPECT_EQ(screen->get_pixel(0, 0), 0u);
+
+    EXPECT_EQ(r->get_composition_mode(), kCompositionNormal);
+    r->set_composition_mode(kCompositionFirst);
+    EXPECT_EQ(r->get_composition_mode(), kCompositionFirst);
+
+    // Layers are bound to the renderer and share its pointer context.
+    auto layer = std::dynamic_pointer_cast<CLayer>(r->create_layer());
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(r->get_pointer_context());
+    EXPECT_NE(r->create_layer(), r->create_layer());
+
+    auto made = r->create_surface();
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->create(2, 2, kFormatGrey, 0));
+
+    // Without a presenter frames are simply not shown.
+    CSoftwareRenderer quiet;
+    ASSERT_FALSE(quiet.initialize(nullptr, 2, 2));
+    quiet.end_scene();
+}
+
+TEST(SoftwareRenderer, ChoiceReplacesZeroSizes) {
+    auto& reg = CDynamicVariables::instance();
+    reg.set_int("ini.Width", 0);
+    reg.set_int("ini.Height", 480);
+    reg.set_bool("ini.ForceSoftwareRender", false);
+    bool software = false;
+    auto r = choose_renderer(nullptr, 320, 240, software);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(software);
+    EXPECT_EQ(reg.get_int("ini.Width"), 320);
+    EXPECT_EQ(reg.get_int("ini.Height"), 480);  // only zeros are replaced
+    EXPECT_EQ(choose_renderer(nullptr, 0, 0, software), nullptr);
+}
+
+} // namespace
+} // namespace corvane
