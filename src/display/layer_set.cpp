@@ -7,10 +7,12 @@
 
 namespace corvane {
 
-// A group's display object: its properties transform the children, which it draws.
+// A group's display object: its properties transform the children, which it draws. It
+// reaches its set through a token that the set clears when it goes, so a holder kept
+// elsewhere (a tween's target, a clone) never touches a destroyed set.
 class CLayerSet::CPropertyHolder : public CDisplayObject {
 public:
-    explicit CPropertyHolder(CLayerSet* set) : m_set(set) {}
+    explicit CPropertyHolder(std::shared_ptr<CLayerSet*> set) : m_set(std::move(set)) {}
     std::shared_ptr<IDisplayObject> clone(bool copy_state) const override {
         if (copy_state) return std::shared_ptr<CPropertyHolder>(new CPropertyHolder(*this));
         return std::make_shared<CPropertyHolder>(m_set);
@@ -18,32 +20,37 @@ public:
     void collect_bounds(std::vector<CQuad>& list, const CMatrix2D& parent, bool skip) override {
         CMatrix2D m = parent;
         if (!skip) apply_transform(m);
-        m_set->collect_children_bounds(list, m);
+        if (CLayerSet* set = *m_set) set->collect_children_bounds(list, m);
     }
 
 protected:
     CPropertyHolder(const CPropertyHolder&) = default;
-    void on_prepare(const CMatrix2D& world, float opacity, int) override { m_set->prepare_children(world, opacity); }
-    void on_draw(const CMatrix2D& world, float opacity, int) override { m_set->draw_children(world, opacity); }
+    void on_prepare(const CMatrix2D& world, float opacity, int) override {
+        if (CLayerSet* set = *m_set) set->prepare_children(world, opacity);
+    }
+    void on_draw(const CMatrix2D& world, float opacity, int) override {
+        if (CLayerSet* set = *m_set) set->draw_children(world, opacity);
+    }
 
 private:
-    CLayerSet* m_set;
+    std::shared_ptr<CLayerSet*> m_set;
 };
 
-CLayerSet::CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer) : m_renderer(std::move(renderer)) {
+CLayerSet::CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer)
+    : m_renderer(std::move(renderer)), m_self(std::make_shared<CLayerSet*>(this)) {
     m_kind = kGroup;
-    m_display[0] = std::make_shared<CPropertyHolder>(this);
+    m_display[0] = std::make_shared<CPropertyHolder>(m_self);
 }
 
 CLayerSet::CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer, DisplayObjectPtr object)
-    : m_renderer(std::move(renderer)) {
+    : m_renderer(std::move(renderer)), m_self(std::make_shared<CLayerSet*>(this)) {
     if (!object) object = std::make_shared<CDisplayObject>();
     m_layer[0] = std::dynamic_pointer_cast<ILayer>(object);
     m_kind = m_layer[0] ? kImage : kDisplay;
     m_display[0] = std::move(object);
 }
 
-CLayerSet::~CLayerSet() = default;
+CLayerSet::~CLayerSet() { *m_self = nullptr; }
 
 uint64_t CLayerSet::get_content_signature() const {
     uint64_t h = front()->get_content_signature();

@@ -163,6 +163,7 @@ private:
     uint64_t children_signature(const ChildMap& children) const;
 
     uint64_t m_intermediate_signature = 0;
+    std::shared_ptr<CLayerSet*> m_self;  // cleared by the destructor (see CPropertyHolder)
 };
 
 } // namespace corvane

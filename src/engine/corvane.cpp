@@ -5,15 +5,11 @@
 #include "base/charset.h"
 #include "engine/key_config.h"
 #include "vars/corvane_variables.h"
+#include "vars/system_variables.h"
 
 namespace corvane {
 
 namespace {
-
-const char kCopyright[] =
-    "Corvane script engine\n"
-    "Copyright (c) the Corvane developers\n"
-    "Uses zlib, libpng, libjpeg-turbo, FreeType, libogg, libvorbis, Lua 5.1 and SDL2.";
 
 bool time_has_passed(uint32_t deadline, uint32_t now) {
     // Frame times wrap as 32-bit values; compare by distance.
@@ -62,29 +58,10 @@ void CCorvane::reset_state() {
     m_rclick_script = "rclick.iet";
 }
 
-void CCorvane::set_identity_variables() {
-    auto& reg = CDynamicVariables::instance();
-    CCorvaneVariables& v = *m_variables;
-    v.set_int("s.engineversion", 1898);
-    v.set_int("s.minimumsupportversion", 1103);
-    v.set_int("s.savedataversion", 1000);
-    v.set_string("s.datapath", reg.get_string("GameDataPath"));
-    v.set_string("s.savepath", reg.get_string("SaveDataPath"));
-    v.set_string("s.copyright", kCopyright);
-    v.set_string("s.builddate", "Tue Feb  3 14:59:56 2015");
-    v.set_int("s.status.automode", 0);
-    v.set_int("s.status.commandskip", 0);
-    v.set_int("s.status.controlskip", 0);
-    v.set_int("s.status.alreadyread", 0);
-}
-
 bool CCorvane::boot() {
     auto& reg = CDynamicVariables::instance();
     std::string boot_script = reg.get_string("ini.Boot");
-    std::string charset = reg.get_string("ini.Charset");
-    for (char& c : charset)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    m_code_page = charset == "utf-8" ? CodePage::Utf8 : CodePage::ShiftJis;
+    m_code_page = script_code_page(reg.get_string("ini.Charset"));
     set_game_code_page(m_code_page);
     m_variables->set_code_page(m_code_page);
 
@@ -94,11 +71,10 @@ bool CCorvane::boot() {
     log.set_mode(reg.get_int("ini.DebugMode"));
     log.set_level(reg.get_int("ini.DebugLevel"));
 
-    m_variables->set_int("s.bgmvol", 1000);
-    m_variables->set_int("s.sevol", 1000);
-    m_variables->set_int("s.automodewait", 1000);
-
-    set_identity_variables();
+    write_boot_defaults(*m_variables);
+    // Saved global and system data are loaded here once save files exist; the identity
+    // written after them always wins.
+    write_engine_identity(*m_variables, reg.get_string("GameDataPath"), reg.get_string("SaveDataPath"));
 
     std::string file;
     if (load_script(boot_script, &file)) return true;

@@ -120,7 +120,6 @@ public:
 
 private:
     void reset_state();
-    void set_identity_variables();
     void status_loop();
     // Ends status 4 and the timed part of status 1; true when the wait is over.
     bool wait_is_over() const;
