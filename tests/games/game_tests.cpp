@@ -2,6 +2,7 @@
 //
 //   run.txt          front-end options (default: --fixed-clock 10, so a script that
 //                    never ends hangs the test until CTest's timeout fails it)
+//   pack.txt         corvane-pack command lines, run in the game folder first
 //   input.txt        scripted input, given to the engine with --input
 //   expect.txt       the exact standard output (the debug log)
 //   expect_err.txt   the exact standard error, when given
@@ -45,6 +46,18 @@ TEST_P(GameTest, LogMatches) {
     fs::path game = tmp.path() / "game";
     fs::copy(source, game, fs::copy_options::recursive);
     std::string engine = std::string(CORVANE_BIN_DIR) + "/corvane";
+
+    if (fs::exists(game / "pack.txt")) {
+        std::istringstream lines(read_file(game / "pack.txt"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty()) continue;
+            std::vector<std::string> pack{std::string(CORVANE_BIN_DIR) + "/corvane-pack"};
+            std::istringstream words(line);
+            for (std::string w; words >> w;) pack.push_back(w);
+            ProcessResult made = run_process(pack, game.string());
+            ASSERT_EQ(made.exit_code, 0) << line << "\n" << made.err;
+        }
+    }
 
     std::vector<std::string> args{engine, "--headless"};
     std::string options = fs::exists(game / "run.txt") ? read_file(game / "run.txt") : "--fixed-clock 10";
