@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -46,6 +47,8 @@ std::string join_command_line(const std::vector<std::string>& args) {
 
 FrontEndOptions parse_front_end(int argc, const char* const* argv) {
     FrontEndOptions o;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) o.start_dir = cwd;
     std::vector<std::string> rest;
     bool game_dir_decided = false;
     for (int i = 1; i < argc; ++i) {

@@ -11,6 +11,7 @@ struct FrontEndOptions {
     bool headless = false;
     int frames = -1;            // close after this many frames; negative: no limit
     int fixed_clock_ms = 0;     // 0: the real clock
+    std::string start_dir;      // the command's current folder; relative names start here
     std::string input_file;     // scripted input
     int screen_width = 0;       // desktop size for window placement; 0: the real one
     int screen_height = 0;

@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "platform/window_backend.h"
 #include "fs/file.h"
+#include "gfx/png.h"
 #include "fs/pack_index.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -57,6 +58,10 @@ std::unique_ptr<IWindowBackend> make_backend(const FrontEndOptions& options) {
     HeadlessOptions headless;
     if (screen.width > 0) headless.desktop = screen;
     headless.input_file = options.input_file;
+    headless.base_dir = options.start_dir;
+    headless.write_png = [](const std::string& path, const uint8_t* bgra, int w, int h, int stride) {
+        return write_png_file(path, bgra, w, h, stride);
+    };
     return make_headless_backend(headless);
 }
 

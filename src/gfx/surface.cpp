@@ -1,8 +1,14 @@
 #include "gfx/surface.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace corvane {
+
+uint32_t ISurface::next_surface_serial() {
+    static std::atomic<uint32_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 bool CSurface::create(int width, int height, int format, uint32_t flags) {
     m_pixels.reset();

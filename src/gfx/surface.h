@@ -64,14 +64,17 @@ public:
 
     // Changes whenever the pixels may have changed (create, fill, clear, update), so that
     // holders of derived pictures (a layer's resampled image) know to rebuild them even
-    // when nothing else about the layer changed.
+    // when nothing else about the layer changed. Values come from one process-wide
+    // counter, so two surfaces never show the same serial.
     uint32_t get_serial() const { return m_serial; }
 
 protected:
-    void touch() { ++m_serial; }
+    void touch() { m_serial = next_surface_serial(); }
 
 private:
-    uint32_t m_serial = 1;
+    static uint32_t next_surface_serial();
+
+    uint32_t m_serial = next_surface_serial();
 };
 
 // The plain in-memory surface: tightly packed rows, top row first.

@@ -45,7 +45,7 @@ public:
     explicit CHeadlessBackend(const HeadlessOptions& options) : m_options(options) {
         if (!options.input_file.empty()) {
             std::vector<std::string> errors;
-            if (m_input.load(options.input_file, errors))
+            if (m_input.load(resolve(options.input_file), errors))
                 std::fprintf(stderr, "corvane: cannot read the input file %s\n", options.input_file.c_str());
             for (const auto& e : errors) std::fprintf(stderr, "corvane: %s: %s\n", options.input_file.c_str(), e.c_str());
         }
@@ -67,7 +67,7 @@ public:
             if (e.kind != ScriptedEvent::Kind::Shot) continue;
             m_frame_buffer.ensure(m_client.width, m_client.height);
             if (!m_options.write_png ||
-                m_options.write_png(e.text, m_frame_buffer.data(), m_frame_buffer.width(), m_frame_buffer.height(),
+                m_options.write_png(resolve(e.text), m_frame_buffer.data(), m_frame_buffer.width(), m_frame_buffer.height(),
                                     m_frame_buffer.width() * 4))
                 std::fprintf(stderr, "corvane: cannot write the screenshot %s\n", e.text.c_str());
         }
@@ -141,6 +141,11 @@ public:
     IPresenter& presenter() override { return m_frame_buffer; }
 
 private:
+    std::string resolve(const std::string& name) const {
+        if (name.empty() || name[0] == '/' || m_options.base_dir.empty()) return name;
+        return m_options.base_dir + "/" + name;
+    }
+
     HeadlessOptions m_options;
     CScriptedInput m_input;
     std::deque<ScriptedEvent> m_pending;

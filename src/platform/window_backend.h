@@ -97,6 +97,7 @@ using PngWriter = std::function<bool(const std::string& path, const uint8_t* bgr
 struct HeadlessOptions {
     Size desktop{1920, 1080};
     std::string input_file; // scripted input, empty for none
+    std::string base_dir;   // relative input and screenshot names start here
     PngWriter write_png;    // for the scripted "shot" event
 };
 

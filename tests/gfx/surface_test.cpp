@@ -91,6 +91,8 @@ TEST(Surface, SerialMovesWithEveryPixelChange) {
     EXPECT_TRUE(moved());
     s.get_pixel(0, 0);
     EXPECT_FALSE(moved());
+    CSurface other;
+    EXPECT_NE(other.get_serial(), s.get_serial());  // serials are never shared
 }
 
 class CRecordingPresenter : public IPresenter {
