@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "display/corvane_layer.h"
 #include "display/layer.h"
 #include "display_fixture.h"
+#include "gfx/composite.h"
 
 using namespace corvane;
 using namespace corvane::test;
@@ -278,6 +280,59 @@ TEST_F(Layer, IntermediateGroupAppliesOpacityOnce) {
     root->draw(CMatrix2D(), 255);
     EXPECT_EQ(screen(6, 1), 0x7FFCFC00u);
     EXPECT_EQ(screen(7, 1), 0u);
+}
+
+// A whole frame of turned, scaled, mirrored, masked and half-transparent layers in
+// every mode is the same picture through the reference and the vector paths.
+TEST(LayerScene, VectorPathsDrawTheSamePicture) {
+    auto draw_scene = [](CompositeImpl impl, int target_format) {
+        set_best_composite_impl(impl);
+        auto renderer = std::make_shared<CTestRenderer>(96, 64, target_format);
+        auto root = std::make_shared<CCorvaneLayer>(renderer, nullptr);
+        uint32_t seed = 7;
+        auto image = [&](int w, int h, int format) {
+            auto s = make_surface(w, h, format);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    set_pixel(*s, x, y, format == kFormatOpaque ? seed | 0xFF000000u : seed);
+                }
+            return s;
+        };
+        for (int i = 0; i < 10; ++i) {
+            auto layer = renderer->create_layer();
+            layer->set_image(image(20 + i, 15 + i, i % 3 == 0 ? kFormatOpaque : kFormatAlpha));
+            if (i % 4 == 1) layer->set_mask(image(20 + i, 15 + i, kFormatGrey));
+            layer->set_left(i * 8 - 6);
+            layer->set_top(i * 5 - 4);
+            layer->set_anchorx(10);
+            layer->set_anchory(7);
+            layer->set_rotate(i * 37);
+            layer->set_xscale(0x8000 + i * 0x3000);
+            layer->set_yscale(0x10000 + i * 0x1000);
+            layer->set_reversex(i % 2 == 1);
+            layer->set_alpha(i % 3 == 1 ? 150 : 255);
+            layer->set_layermode(i % 5);
+            layer->set_colorkey(0x000000);
+            layer->set_clip(i == 4 ? CRect::from_size(-3, 2, 40, 9) : CRect());
+            root->set_child(std::to_string(i), std::make_shared<CCorvaneLayer>(renderer, nullptr, layer));
+        }
+        root->commit_back();
+        root->draw(CMatrix2D(), 255);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x) pixels.push_back(renderer->screen()->get_pixel(x, y));
+        return pixels;
+    };
+    for (int format : {kFormatOpaque, kFormatAlpha}) {
+        const auto ref = draw_scene(CompositeImpl::Reference, format);
+        EXPECT_GT(std::count_if(ref.begin(), ref.end(), [](uint32_t p) { return p != 0; }), 3000);
+        for (CompositeImpl impl : {CompositeImpl::Sse2, CompositeImpl::Avx2}) {
+            if (!composite_impl_available(impl)) continue;
+            EXPECT_EQ(draw_scene(impl, format), ref) << composite_impl_name(impl) << " format " << format;
+        }
+    }
+    set_best_composite_impl(CompositeImpl::Best);
 }
 
 } // namespace
