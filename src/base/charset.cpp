@@ -5,8 +5,6 @@
 
 namespace corvane {
 
-namespace {
-
 const char* iconv_name(CodePage cp) {
     switch (cp) {
     case CodePage::ShiftJis: return "CP932";
@@ -15,6 +13,8 @@ const char* iconv_name(CodePage cp) {
     }
     return "UTF-8";
 }
+
+namespace {
 
 bool is_ascii(std::string_view s) {
     for (unsigned char c : s)

@@ -34,6 +34,9 @@ inline size_t char_length(CodePage cp, const char* p, const char* end) {
     return n < left ? n : left;
 }
 
+// The iconv name of an encoding: "CP932", "EUC-JP" or "UTF-8".
+const char* iconv_name(CodePage cp);
+
 // The game's encoding, process-wide: set by the boot procedure from the configured
 // charset, read wherever game names or text must be interpreted (disk names, the log).
 CodePage game_code_page();

@@ -17,15 +17,6 @@ namespace {
 
 constexpr size_t kPf0NameSize = 260;
 
-const char* iconv_name(CodePage cp) {
-    switch (cp) {
-    case CodePage::ShiftJis: return "CP932";
-    case CodePage::EucJp: return "EUC-JP";
-    case CodePage::Utf8: return "UTF-8";
-    }
-    return "UTF-8";
-}
-
 std::string errno_text() { return std::strerror(errno); }
 
 bool write_all(std::FILE* out, const void* data, size_t size) {

@@ -134,15 +134,6 @@ void var_file_crc(CCorvane& e, const CScriptBlock& b, const std::string& name) {
     e.variables().set_string(name, format_crc(uint32_t(crc), var_flag(b, "zerox"), var_flag(b, "caps")));
 }
 
-const char* iconv_name(CodePage cp) {
-    switch (cp) {
-    case CodePage::ShiftJis: return "CP932";
-    case CodePage::EucJp: return "EUC-JP";
-    case CodePage::Utf8: return "UTF-8";
-    }
-    return "UTF-8";
-}
-
 struct CFontFamily {
     std::string name;  // UTF-8
     bool fixed_pitch;

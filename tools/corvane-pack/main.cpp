@@ -81,10 +81,6 @@ bool parse_encoding(const std::string& s, std::optional<CodePage>& out) {
     return false;
 }
 
-const char* iconv_name(CodePage cp) {
-    return cp == CodePage::ShiftJis ? "CP932" : cp == CodePage::EucJp ? "EUC-JP" : "UTF-8";
-}
-
 // Parses the command line; returns an exit status, or -1 to go on.
 int parse(int argc, char** argv, COptions& o) {
     bool options_done = false;
