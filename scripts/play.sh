@@ -11,6 +11,8 @@ GAME=${1:-games/demo}
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$BUILD/corvane" "$GAME"
 else
-  echo "play: no display found, running the demo headless"
-  exec "$BUILD/corvane" --headless --fixed-clock 16 --frames 600 "$GAME"
+  echo "play: no display found, running the demo headless (scripted clicks from $GAME/input.txt)"
+  input=()
+  [ -f "$GAME/input.txt" ] && input=(--input "$GAME/input.txt")
+  exec "$BUILD/corvane" --headless --fixed-clock 16 --frames 600 "${input[@]}" "$GAME"
 fi
