@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/charset.h"
+#include "common/fixtures.h"
 #include "fs/pack_file.h"
 #include "fs/pack_index.h"
 #include "fs/pack_writer.h"
@@ -24,13 +25,6 @@ namespace corvane {
 class CFsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char cwd[PATH_MAX];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_old_cwd = cwd;
-        char tmpl[] = "/tmp/corvane-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        ASSERT_EQ(chdir(m_dir.c_str()), 0);
         m_code_page = game_code_page();
         m_key = pf3_key();
         set_game_code_page(CodePage::ShiftJis);
@@ -42,9 +36,6 @@ protected:
         set_pack_path("");
         set_pf3_key(m_key);
         set_game_code_page(m_code_page);
-        EXPECT_EQ(chdir(m_old_cwd.c_str()), 0);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
 
     static void write_file(const std::string& path, const std::string& bytes) {
@@ -106,10 +97,10 @@ protected:
         return it == pack_index().end() ? size_t(-1) : it->second.size();
     }
 
-    std::string m_dir;
+    test::CTempCurrentFolder m_folder;
+    std::string m_dir = m_folder.path().string();
 
 private:
-    std::string m_old_cwd;
     CodePage m_code_page{};
     CPf3Key m_key{};
 };

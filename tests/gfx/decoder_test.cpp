@@ -32,7 +32,7 @@ std::shared_ptr<CSurface> decode_png(const std::string& bytes, CPng* png_out = n
 
 struct PngCase {
     const char* name;
-    test::PngSpec spec;
+    test::PngSpec desc;
     int format;
     std::vector<int> first;  // the bytes of pixel (0, 0) as stored in the surface
     std::vector<int> last;   // and of the last pixel of the last row
@@ -48,7 +48,7 @@ std::vector<PngCase> png_cases() {
     // A grey tRNS does not turn grey into colour.
     {
         PngCase g{"grey_trns", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {5, 6}}, kFormatGrey, {5}, {6}};
-        g.spec.transparency = {5};
+        g.desc.transparency = {5};
         c.push_back(g);
     }
     c.push_back({"rgb8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}}, kFormatOpaque, {3, 2, 1, 255}, {6, 5, 4, 255}});
@@ -62,24 +62,24 @@ std::vector<PngCase> png_cases() {
                  {9, 9, 9, 100}, {50, 50, 50, 255}});
     {
         PngCase p{"palette", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}}, kFormatOpaque, {30, 20, 10, 255}, {60, 50, 40, 255}};
-        p.spec.palette = {{10, 20, 30}, {40, 50, 60}};
+        p.desc.palette = {{10, 20, 30}, {40, 50, 60}};
         c.push_back(p);
         PngCase t = p;
         t.name = "palette_trns";
-        t.spec.transparency = {0};  // entry 0 transparent, entry 1 opaque (absent)
+        t.desc.transparency = {0};  // entry 0 transparent, entry 1 opaque (absent)
         t.format = kFormatAlpha;
         t.first = {30, 20, 10, 0};
         t.last = {60, 50, 40, 255};
         c.push_back(t);
         PngCase q{"palette2bit", {4, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x1B}}, kFormatOpaque, {30, 20, 10, 255}, {0, 0, 0, 255}};
-        q.spec.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {0, 0, 0}};
+        q.desc.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {0, 0, 0}};
         c.push_back(q);
     }
     {
         // Interlaced, 3 x 3, so several passes write into the same rows.
         PngCase i{"interlaced", {3, 3, PNG_COLOR_TYPE_RGB, 8, {}}, kFormatOpaque, {0, 0, 0, 255}, {8, 8, 8, 255}};
-        for (int k = 0; k < 9; ++k) i.spec.rows.insert(i.spec.rows.end(), {uint8_t(k), uint8_t(k), uint8_t(k)});
-        i.spec.interlaced = true;
+        for (int k = 0; k < 9; ++k) i.desc.rows.insert(i.desc.rows.end(), {uint8_t(k), uint8_t(k), uint8_t(k)});
+        i.desc.interlaced = true;
         c.push_back(i);
     }
     return c;
@@ -88,25 +88,25 @@ std::vector<PngCase> png_cases() {
 TEST(PngDecode, EachColourTypeGivesItsFormatAndBytes) {
     for (const auto& c : png_cases()) {
         SCOPED_TRACE(c.name);
-        auto s = decode_png(test::make_png(c.spec));
+        auto s = decode_png(test::make_png(c.desc));
         ASSERT_TRUE(s);
         EXPECT_EQ(s->get_format(), c.format);
-        EXPECT_EQ(s->get_width(), c.spec.width);
-        EXPECT_EQ(s->get_height(), c.spec.height);
+        EXPECT_EQ(s->get_width(), c.desc.width);
+        EXPECT_EQ(s->get_height(), c.desc.height);
         const int bpp = s->get_bytes_per_pixel();
         auto bytes_at = [&](int x, int y) {
             const uint8_t* p = s->get_row(y) + x * bpp;
             return std::vector<int>(p, p + bpp);
         };
         EXPECT_EQ(bytes_at(0, 0), c.first);
-        EXPECT_EQ(bytes_at(c.spec.width - 1, c.spec.height - 1), c.last);
+        EXPECT_EQ(bytes_at(c.desc.width - 1, c.desc.height - 1), c.last);
     }
 }
 
 TEST(PngDecode, TextChunksAndMetadataOnlyRead) {
-    test::PngSpec spec{1, 1, PNG_COLOR_TYPE_GRAY, 8, {7}};
-    spec.text = {{"Title", "scene"}, {"Comment", "x"}};
-    const std::string bytes = test::make_png(spec);
+    test::PngSpec desc{1, 1, PNG_COLOR_TYPE_GRAY, 8, {7}};
+    desc.text = {{"Title", "scene"}, {"Comment", "x"}};
+    const std::string bytes = test::make_png(desc);
     CPng png;
     EXPECT_FALSE(png.load(nullptr, memory_file(bytes)));  // header and text only
     EXPECT_EQ(png.text().at("Title"), "scene");
@@ -592,7 +592,7 @@ TEST(DamagedFiles, NeverCrash) {
     };
 
     std::vector<Fixture> fixtures;
-    for (const auto& c : png_cases()) fixtures.push_back({c.name, test::make_png(c.spec), png_decode});
+    for (const auto& c : png_cases()) fixtures.push_back({c.name, test::make_png(c.desc), png_decode});
     std::vector<uint8_t> rgb;
     for (int i = 0; i < 16 * 8; ++i) rgb.insert(rgb.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i)});
     fixtures.push_back({"jpeg", test::make_jpeg(16, 8, 3, rgb), jpg_decode});

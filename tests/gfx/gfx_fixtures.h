@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/fixtures.h"
 #include "fs/file.h"
 #include "fs/pack_index.h"
 #include "gfx/surface.h"
@@ -72,7 +73,7 @@ inline void append_bytes(png_structp png, png_bytep data, size_t n) {
     out->append(reinterpret_cast<const char*>(data), n);
 }
 
-// A PNG file written literally (no transforms) from the spec.
+// A PNG file written literally (no transforms) from its description.
 inline std::string make_png(const PngSpec& s) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -228,27 +229,16 @@ inline std::vector<int> bgra(ISurface& s, int x, int y) {
 class CTempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char cwd[PATH_MAX];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_old_cwd = cwd;
-        char tmpl[] = "/tmp/corvane-gfx-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        ASSERT_EQ(chdir(m_dir.c_str()), 0);
         clear_pack_cache();
         set_pack_path("");
     }
-    void TearDown() override {
-        clear_pack_cache();
-        EXPECT_EQ(chdir(m_old_cwd.c_str()), 0);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
+    void TearDown() override { clear_pack_cache(); }
     static void write_file(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     }
 
-    std::string m_old_cwd, m_dir;
+    CTempCurrentFolder m_folder;
+    std::string m_dir = m_folder.path().string();
 };
 
 } // namespace corvane::test

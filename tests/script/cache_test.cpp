@@ -13,26 +13,12 @@ namespace {
 // Captures the debug log at level 1 for the life of the fixture.
 class ScriptCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CDebugLog& log = CDebugLog::instance();
-        m_mode = log.mode();
-        m_level = log.level();
-        log.set_mode(1);
-        log.set_level(1);
-        log.set_sink([this](std::string_view line) { m_log += line; });
-        m_cache.set_code_page(CodePage::ShiftJis);
-    }
-    void TearDown() override {
-        CDebugLog& log = CDebugLog::instance();
-        log.set_sink({});
-        log.set_mode(m_mode);
-        log.set_level(m_level);
-    }
+    void SetUp() override { m_cache.set_code_page(CodePage::ShiftJis); }
 
     CTempGameDir m_dir;
     CScriptCache m_cache;
-    std::string m_log;
-    int m_mode = 0, m_level = 0;
+    CLogCapture m_log_capture;
+    const std::string& m_log = m_log_capture.text();
 };
 
 } // namespace

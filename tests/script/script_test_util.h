@@ -2,6 +2,7 @@
 // Shared helpers of the script tests: parsing from an exactly sized buffer (so that
 // AddressSanitizer sees any read past the text), a compact text form of blocks, and a
 // temporary game folder that is the current directory while it lives.
+#include "common/fixtures.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -81,24 +82,6 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 // A fresh folder that is the current directory until destruction.
-class CTempGameDir {
-public:
-    CTempGameDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-script-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
-        m_dir = tmpl;
-        m_old = std::filesystem::current_path();
-        std::filesystem::current_path(m_dir);
-    }
-    ~CTempGameDir() {
-        std::filesystem::current_path(m_old);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    const std::filesystem::path& path() const { return m_dir; }
-
-private:
-    std::filesystem::path m_dir, m_old;
-};
+using CTempGameDir = CTempCurrentFolder;
 
 } // namespace corvane::test

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/debug_log.h"
+#include "common/fixtures.h"
 #include "app/dynamic_variables.h"
 #include "engine/corvane.h"
 #include "vars/corvane_variables.h"
@@ -26,21 +27,7 @@ namespace {
 
 class VarTag : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CDebugLog& log = CDebugLog::instance();
-        m_mode = log.mode();
-        m_level = log.level();
-        log.set_mode(1);
-        log.set_level(1);
-        log.set_sink([this](std::string_view line) { m_log += line; });
-        engine.caret().file = "t.iet";
-    }
-    void TearDown() override {
-        CDebugLog& log = CDebugLog::instance();
-        log.set_sink(nullptr);
-        log.set_mode(m_mode);
-        log.set_level(m_level);
-    }
+    void SetUp() override { engine.caret().file = "t.iet"; }
 
     void var(CScriptBlock::Params params, int line = 7) {
         CScriptBlock b("var", std::move(params), line);
@@ -49,13 +36,12 @@ protected:
     std::string str(const std::string& name) { return engine.variables().get_string(name); }
     int32_t num(const std::string& name) { return engine.variables().get_int(name); }
     bool has(const std::string& name) { return engine.variables().find(name) != nullptr; }
-    std::string take_log() { return std::exchange(m_log, std::string()); }
+    std::string take_log() { return m_log.take(); }
 
     CCorvane engine;
 
 private:
-    std::string m_log;
-    int m_mode = 0, m_level = 0;
+    test::CLogCapture m_log;
 };
 
 TEST_F(VarTag, DataWinsAndUnknownSystemDoesNothing) {
