@@ -8,6 +8,7 @@
 #include "app/window.h"
 #include "engine/key_config.h"
 #include "platform/window_backend.h"
+#include "common/process.h"
 
 using namespace corvane;
 
@@ -86,6 +87,13 @@ std::unique_ptr<IWindowBackend> headless(int w = 1920, int h = 1080, const std::
     return make_headless_backend(o);
 }
 
+// Writes a scripted-input file and returns its path.
+std::string write_input(const std::string& name, const std::string& text) {
+    std::string path = testing::TempDir() + name + ".txt";
+    test::write_file(path, text);
+    return path;
+}
+
 // Delivers one frame of events to the backend, then polls the input.
 void frame(IWindowBackend& b, CInput& in, long n, uint32_t now) {
     b.begin_frame(n);
@@ -98,10 +106,7 @@ void frame(IWindowBackend& b, CInput& in, long n, uint32_t now) {
 } // namespace
 
 TEST(Input, HeldKeyRepeatsAfterTheDelay) {
-    std::string path = testing::TempDir() + "input_repeat.txt";
-    FILE* f = fopen(path.c_str(), "w");
-    fputs("0 key down 65\n40 key up 65\n", f);
-    fclose(f);
+    std::string path = write_input("input_repeat", "0 key down 65\n40 key up 65\n");
     auto b = headless(1920, 1080, path);
     b->create(WindowConfig{});
     CInput in(*b);
@@ -118,10 +123,7 @@ TEST(Input, HeldKeyRepeatsAfterTheDelay) {
 }
 
 TEST(Input, PointerAndButtonsFollowTheClientArea) {
-    std::string path = testing::TempDir() + "input_pointer.txt";
-    FILE* f = fopen(path.c_str(), "w");
-    fputs("0 move 900 10\n0 button down left\n1 move 400 300\n", f);
-    fclose(f);
+    std::string path = write_input("input_pointer", "0 move 900 10\n0 button down left\n1 move 400 300\n");
     auto b = headless(1920, 1080, path);
     WindowConfig cfg;
     b->create(cfg); // 800 x 600
@@ -137,10 +139,7 @@ TEST(Input, PointerAndButtonsFollowTheClientArea) {
 }
 
 TEST(KeyConfig, DefaultRolesAndAltEnter) {
-    std::string path = testing::TempDir() + "input_alt.txt";
-    FILE* f = fopen(path.c_str(), "w");
-    fputs("0 key down 18\n1 key down 13\n2 key up 13\n2 key up 18\n3 key down 13\n", f);
-    fclose(f);
+    std::string path = write_input("input_alt", "0 key down 18\n1 key down 13\n2 key up 13\n2 key up 18\n3 key down 13\n");
     auto b = headless(1920, 1080, path);
     b->create(WindowConfig{});
     CInput in(*b);
