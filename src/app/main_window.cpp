@@ -1,7 +1,10 @@
 #include "app/main_window.h"
 
 #include "app/dynamic_variables.h"
+#include "display/pointer.h"
 #include "engine/corvane.h"
+#include "gfx/renderer.h"
+#include "gfx/stage.h"
 #include "platform/clock.h"
 #include "platform/key_table.h"
 #include "platform/message_box.h"
@@ -58,7 +61,13 @@ bool CMainWindow::create_main() {
     m_screen_saver = reg.get_bool("ini.ScreenSaver");
     m_backend.allow_screen_saver(m_screen_saver);
     m_input = std::make_unique<CInput>(m_backend);
-    m_engine = std::make_unique<CCorvane>(m_input.get());
+    m_engine = std::make_unique<CCorvane>(m_input.get(), &m_backend.presenter(), client_width(), client_height());
+    CStage& stage = m_engine->stage();
+    if (stage.failed()) return true;
+    stage.renderer()->get_pointer_context()->set_input(std::make_shared<CInputPointer>(*m_input));
+    float scale = 1.0f, offset_x = 0.0f, offset_y = 0.0f;
+    stage.layout(scale, offset_x, offset_y);
+    m_input->set_layout(scale, offset_x, offset_y);
     if ((width != 0 && client_width() != width) || (height != 0 && client_height() != height)) {
         show_message_box("", "デスクトップ解像度が不足しているため起動できません。");
         return true;
@@ -114,9 +123,7 @@ void CMainWindow::update() {
     m_fps.set_no_waiting(m_engine->is_skipping());
 }
 
-void CMainWindow::draw() {
-    // The stage draws here once the renderer exists.
-}
+void CMainWindow::draw() { m_engine->stage().draw(m_backend.is_minimized()); }
 
 void CMainWindow::on_destroy() {
     if (m_engine && m_engine->status() != CCorvane::STATUS_EXIT) m_engine->on_close();

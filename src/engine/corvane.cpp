@@ -3,6 +3,9 @@
 #include "app/debug_log.h"
 #include "app/dynamic_variables.h"
 #include "base/charset.h"
+#include "display/corvane_layer.h"
+#include "display/layer_records.h"
+#include "gfx/stage.h"
 #include "engine/key_config.h"
 #include "vars/corvane_variables.h"
 #include "vars/system_variables.h"
@@ -27,9 +30,11 @@ void CCorvane::CCaret::clear_waits() {
     click_ends_wait = false;
 }
 
-CCorvane::CCorvane(CInput* input)
+CCorvane::CCorvane(CInput* input, IPresenter* presenter, int client_width, int client_height)
     : m_variables(std::make_shared<CCorvaneVariables>()), m_input(input),
-      m_key_config(std::make_shared<CCorvaneKeyConfig>(input)) {
+      m_key_config(std::make_shared<CCorvaneKeyConfig>(input)),
+      m_stage(std::make_shared<CStage>(presenter, client_width, client_height)),
+      m_layer_records(std::make_shared<CLayerRecords>()) {
     m_variables->add_quote_character('\'');
     CDebugLog::instance().set_depth_provider([this] { return static_cast<int>(m_call_stack.size()); });
     register_all_tags();
@@ -45,6 +50,8 @@ void CCorvane::register_all_tags() {
     register_system_tags(*this);
     register_var_tags(*this);
     register_input_tags(*this);
+    register_layer_tags(*this);
+    register_stage_tags(*this);
 }
 
 void CCorvane::reset_state() {
@@ -56,6 +63,9 @@ void CCorvane::reset_state() {
     m_deferred_calls.clear();
     m_macro_files = {"macro.iet"};
     m_rclick_script = "rclick.iet";
+    // A new empty layer tree, and with it no layer left to rebuild from a save.
+    m_stage->reset_root();
+    m_layer_records->clear();
 }
 
 bool CCorvane::boot() {
@@ -255,6 +265,7 @@ void CCorvane::update(uint32_t now) {
         calls.swap(m_deferred_calls);
         for (auto& f : calls) f();
     }
+    m_stage->update();
     // The channel of debug mode 2 arrives with the system tags; until then its pending
     // output is dropped each frame instead of growing without bound.
     if (CDebugLog::instance().mode() == 2) CDebugLog::instance().take_pending();

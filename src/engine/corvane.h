@@ -17,6 +17,9 @@ namespace corvane {
 
 class CCorvaneVariables;
 class CInput;
+class CLayerRecords;
+class CStage;
+class IPresenter;
 
 class CCorvane {
 public:
@@ -61,8 +64,11 @@ public:
     // A tag handler receives its own copy of the block with `$` values expanded.
     using TagHandler = void (*)(CCorvane& engine, CScriptBlock& block, bool replay);
 
-    // `input` may be null (no window): then no key or button is ever down.
-    explicit CCorvane(CInput* input = nullptr);
+    // `input` may be null (no window): then no key or button is ever down. The stage
+    // presents through `presenter` (null: frames are composed but shown nowhere) with a
+    // client area of the given size (0: the logical size).
+    explicit CCorvane(CInput* input = nullptr, IPresenter* presenter = nullptr, int client_width = 0,
+                      int client_height = 0);
     ~CCorvane();
     CCorvane(const CCorvane&) = delete;
     CCorvane& operator=(const CCorvane&) = delete;
@@ -112,6 +118,9 @@ public:
     bool is_skipping() const { return false; }
 
     CInput* input() { return m_input; }
+    CStage& stage() { return *m_stage; }
+    // The tags that rebuild each layer, for saves.
+    CLayerRecords& layer_records() { return *m_layer_records; }
     CCorvaneKeyConfig& key_config() { return *m_key_config; }
 
     // "file(line): [name key="value" ...] message" in UTF-8 (log it wrapped in Utf8), for
@@ -130,6 +139,8 @@ private:
     std::shared_ptr<CCorvaneVariables> m_variables;
     CInput* m_input;
     std::shared_ptr<CCorvaneKeyConfig> m_key_config;
+    std::shared_ptr<CStage> m_stage;
+    std::shared_ptr<CLayerRecords> m_layer_records;
     CScriptCache m_scripts;
     CCaret m_caret;
     std::deque<CCaret> m_call_stack;
@@ -148,5 +159,7 @@ void register_macro_tags(CCorvane& engine);
 void register_system_tags(CCorvane& engine);
 void register_input_tags(CCorvane& engine);
 void register_var_tags(CCorvane& engine);
+void register_layer_tags(CCorvane& engine);
+void register_stage_tags(CCorvane& engine);
 
 } // namespace corvane

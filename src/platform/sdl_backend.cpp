@@ -90,7 +90,8 @@ public:
     ~CSdlBackend() override {
         destroy();
         set_message_box_presenter(nullptr);
-        SDL_Quit();
+        // SDL_Quit is left to process exit: it unloads the X extension libraries SDL opened
+        // at run time, after which their leftovers can no longer be told apart.
     }
 
     bool init() {
@@ -118,8 +119,10 @@ public:
         else if (c.resizable) flags |= SDL_WINDOW_RESIZABLE;
         m_window = SDL_CreateWindow(c.title.c_str(), c.x, c.y, c.client_width, c.client_height, flags);
         if (!m_window) return true;
-        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
-        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        // The picture is composed in software; SDL's software renderer copies it to the
+        // window surface without loading a GL driver.
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, 0);
         if (!m_renderer) {
             destroy();
             return true;

@@ -7,15 +7,24 @@
 //   expect.txt       the exact standard output (the debug log)
 //   expect_err.txt   the exact standard error, when given
 //   expect_files.txt paths (relative to the game folder) that must exist afterwards
+//   expect_pixels.txt lines "FILE X Y RRGGBB": the pixel of a PNG written by the run
+//                    (path relative to the game folder) has exactly this colour; lines
+//                    starting with # are comments
 // In the expected files {GAME} stands for the game folder and {ENGINE} for the engine's
 // path. The game is copied to a temporary folder first, so saves never touch the tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "common/process.h"
+#include "fs/file.h"
+#include "gfx/png.h"
+#include "gfx/surface.h"
 
 namespace fs = std::filesystem;
 using namespace corvane::test;
@@ -36,6 +45,34 @@ std::string substitute(std::string text, const std::string& game, const std::str
             text.replace(p, key.size(), value);
     }
     return text;
+}
+
+// Checks every line of expect_pixels.txt; a file is decoded once.
+void check_pixels(const fs::path& game, const std::string& expectations) {
+    std::map<std::string, std::shared_ptr<corvane::CSurface>> pictures;
+    std::istringstream lines(expectations);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string file, colour;
+        int x = -1, y = -1;
+        words >> file >> x >> y >> colour;
+        ASSERT_EQ(colour.size(), 6u) << "malformed line: " << line;
+        auto& picture = pictures[file];
+        if (!picture) {
+            auto disk = std::make_shared<corvane::CFile>();
+            ASSERT_FALSE(disk->open_disk((game / file).string())) << "no picture " << file;
+            picture = std::make_shared<corvane::CSurface>();
+            corvane::CPng png;
+            ASSERT_FALSE(png.load(picture, disk)) << "not a PNG: " << file;
+        }
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < picture->get_width() && y < picture->get_height()) << line;
+        uint32_t p = picture->get_pixel(x, y);
+        if (picture->get_format() == corvane::kFormatGrey) p = p * 0x010101u;
+        char actual[8];
+        std::snprintf(actual, sizeof actual, "%06x", p & 0xFFFFFFu);
+        EXPECT_EQ(actual, colour) << file << " at " << x << ", " << y;
+    }
 }
 
 class GameTest : public ::testing::TestWithParam<std::string> {};
@@ -82,6 +119,7 @@ TEST_P(GameTest, LogMatches) {
                 EXPECT_TRUE(fs::exists(game / line)) << line;
             }
     }
+    if (fs::exists(game / "expect_pixels.txt")) check_pixels(game, read_file(game / "expect_pixels.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, GameTest, ::testing::ValuesIn(case_names()),

@@ -33,9 +33,13 @@ xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; e
 "$BUILD/corvane" "$work/game" >"$work/out.txt" 2>"$work/err.txt" &
 engine_pid=$!
 
+for _ in $(seq 1 50); do grep -q waiting "$work/out.txt" && break; sleep 0.1; done
+grep -q waiting "$work/out.txt" || { echo "the script did not start"; cat "$work/out.txt" "$work/err.txt"; exit 1; }
+# The window is looked up once the script runs: a renderer may replace the first X
+# window that SDL made.
 wid=""
 for _ in $(seq 1 200); do
-    wid=$(xdotool search --class Corvane 2>/dev/null | head -n 1 || true)
+    wid=$(xdotool search --onlyvisible --class Corvane 2>/dev/null | tail -n 1 || true)
     [ -n "$wid" ] && break
     sleep 0.1
 done
@@ -46,8 +50,6 @@ geometry=$(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {prin
 title=$(xdotool getwindowname "$wid")
 [ -z "$title" ] || { echo "title is '$title', expected empty"; exit 1; }
 
-for _ in $(seq 1 50); do grep -q waiting "$work/out.txt" && break; sleep 0.1; done
-grep -q waiting "$work/out.txt" || { echo "the script did not start"; cat "$work/out.txt" "$work/err.txt"; exit 1; }
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 sleep 0.3
 xdotool keydown Return

@@ -1,0 +1,125 @@
+// The tags that make, change and delete layers of the tree: lyc, lydel (animedel) and
+// lyprop, each keeping the layer's record list current for saves.
+#include <cstdlib>
+#include <map>
+
+#include "app/debug_log.h"
+#include "display/corvane_layer.h"
+#include "display/layer_records.h"
+#include "engine/corvane.h"
+#include "gfx/renderer.h"
+#include "gfx/stage.h"
+#include "gfx/surface_manager.h"
+
+namespace corvane {
+
+namespace {
+
+void report_layer_not_found(CCorvane& e, const CScriptBlock& b) {
+    debug_log(2, "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。", e.caret().file, b.line, b.name,
+              b.get("id"));
+}
+
+// Removes the node at id with everything below it (and, unless replaying, their records).
+void delete_layer(CCorvane& e, const std::string& id, bool replay) {
+    CCorvaneLayer& root = *e.stage().root();
+    std::map<std::string, NodePtr> paths;
+    // An empty path would stand for every child of the root: only "" itself goes.
+    if (!id.empty()) root.collect_all_paths(id, paths);
+    root.set_child(id, nullptr);
+    if (replay) return;
+    CLayerRecords& records = e.layer_records();
+    records.remove(id);
+    for (const auto& [path, node] : paths) records.remove(path);
+}
+
+void tag_lydel(CCorvane& e, CScriptBlock& b, bool replay) {
+    delete_layer(e, b.get("id"), replay);
+    if (CDebugLog::instance().mode() != 0) e.stage().surfaces()->report_memory();
+}
+
+// A plain-colour picture: 6 hexadecimal digits are opaque, any other length carries alpha.
+std::shared_ptr<ISurface> make_plain(IGraphicsRenderer& renderer, const CScriptBlock& b) {
+    const std::string* width = b.find("width");
+    const std::string* height = b.find("height");
+    const std::string* color = b.find("color");
+    if (!width || !height || !color) return nullptr;
+    auto surface = renderer.create_surface();
+    const int format = color->size() == 6 ? kFormatOpaque : kFormatAlpha;
+    if (!surface || surface->create(script_atoi(*width), script_atoi(*height), format, 0)) return nullptr;
+    surface->fill(static_cast<uint32_t>(std::strtoul(color->c_str(), nullptr, 16)));
+    return surface;
+}
+
+void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
+    CStage& stage = e.stage();
+    CSurfaceManager& surfaces = *stage.surfaces();
+    const std::shared_ptr<IGraphicsRenderer>& renderer = stage.renderer();
+    const std::string& file = b.get("file");
+
+    std::shared_ptr<ISurface> image = file.empty() ? nullptr : surfaces.get(file);
+    if (!image) image = make_plain(*renderer, b);
+    if (!image) {
+        debug_log(1, "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。", e.caret().file,
+                  b.line, b.name, file);
+        return;
+    }
+    std::shared_ptr<ISurface> mask;
+    if (const std::string* mask_name = b.find("mask")) {
+        mask = surfaces.get(*mask_name);
+        if (!mask || mask->get_format() != kFormatGrey) {
+            debug_log(1, "%s(%d): [%s mask=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。",
+                      e.caret().file, b.line, b.name, *mask_name);
+            // The wrong-format mask was taken from the manager too: give both back.
+            if (mask) surfaces.release(mask);
+            surfaces.release(image);
+            return;
+        }
+    }
+    if (b.get("economize") == "1") image->economize();
+
+    LayerPtr layer = renderer->create_layer();
+    layer->set_image(image);
+    if (mask) layer->set_mask(mask);
+    layer->set_anchorx(image->get_width() / 2);
+    layer->set_anchory(image->get_height() / 2);
+
+    const std::string& id = b.get("id");
+    delete_layer(e, id, replay);
+    stage.root()->set_child(id, std::make_shared<CCorvaneLayer>(renderer, stage.surfaces(), layer));
+    if (!replay) e.layer_records().replace(id, b);
+}
+
+void tag_lyprop(CCorvane& e, CScriptBlock& b, bool replay) {
+    const std::string& id = b.get("id");
+    CCorvaneLayer& root = *e.stage().root();
+    NodePtr found = root.find(id);
+    CLayerSet* node = found.get();
+    if (!node && id == "!") node = &root;
+    // An id starting with "~" names a message layer. Message layers are not part of the
+    // engine yet, so none exists and such an id is reported as not found.
+    if (!node) {
+        report_layer_not_found(e, b);
+        return;
+    }
+    if (auto* layer = dynamic_cast<CCorvaneLayer*>(node))
+        layer->apply_properties(b.params);
+    else
+        apply_display_properties(*node, b.params);
+    if (const std::string* v = b.find("clickablethreshold")) node->set_clickablethreshold(script_atoi(*v));
+    if (const std::string* v = b.find("draggable")) node->set_draggable(*v != "0");
+    if (const std::string* v = b.find("intermediate_render")) node->set_intermediate_render(*v != "0");
+    // One cumulative record holds every property ever set.
+    if (!replay) e.layer_records().merge(id, b, {});
+}
+
+} // namespace
+
+void register_layer_tags(CCorvane& engine) {
+    engine.register_tag("lyc", tag_lyc);
+    engine.register_tag("lydel", tag_lydel);
+    engine.register_tag("animedel", tag_lydel);
+    engine.register_tag("lyprop", tag_lyprop);
+}
+
+} // namespace corvane

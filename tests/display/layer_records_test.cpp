@@ -1,0 +1,118 @@
+// The per-layer record lists: the four operations, and the layer tags keeping them (a
+// replay never changes them).
+#include <gtest/gtest.h>
+
+#include "display/corvane_layer.h"
+#include "display/layer_records.h"
+#include "engine/corvane.h"
+#include "gfx/stage.h"
+
+namespace corvane {
+namespace {
+
+CScriptBlock tag(const std::string& name, CScriptBlock::Params params) { return CScriptBlock(name, std::move(params), 1); }
+
+std::vector<std::string> names(const CLayerRecords& r, const std::string& id) {
+    std::vector<std::string> out;
+    if (const auto* list = r.find(id))
+        for (const auto& b : *list) out.push_back(b.name + ":" + b.get("mode") + b.get("type"));
+    return out;
+}
+
+TEST(LayerRecords, MergeMatchesOnlyRecordsHoldingEveryKey) {
+    CLayerRecords r;
+    r.append("1", tag("lyevent", {{"mode", "init"}, {"type", "click"}}));
+    // No record has mode disable yet: appended.
+    r.merge("1", tag("lyevent", {{"mode", "disable"}, {"type", "click"}}), {"mode", "type"});
+    // Same mode and type: merged into the previous record.
+    r.merge("1", tag("lyevent", {{"mode", "disable"}, {"type", "click"}, {"x", "1"}}), {"mode", "type"});
+    // A record lacking a key never matches.
+    r.merge("1", tag("lyevent", {{"mode", "disable"}, {"type", "drag"}}), {"mode", "type"});
+    EXPECT_EQ(names(r, "1"), (std::vector<std::string>{"lyevent:initclick", "lyevent:disableclick", "lyevent:disabledrag"}));
+    EXPECT_EQ(r.find("1")->at(1).get("x"), "1");
+
+    r.erase("1", "lyevent", {{"mode", "disable"}}, false);
+    EXPECT_EQ(names(r, "1"), (std::vector<std::string>{"lyevent:initclick", "lyevent:disabledrag"}));
+    r.append("1", tag("lyevent", {{"mode", "disable"}, {"type", "click"}}));
+    r.erase("1", "lyevent", {{"mode", "disable"}}, true);
+    EXPECT_EQ(names(r, "1"), (std::vector<std::string>{"lyevent:initclick"}));
+    r.replace("1", tag("lyc", {}));
+    EXPECT_EQ(names(r, "1"), (std::vector<std::string>{"lyc:"}));
+}
+
+class LayerTags : public ::testing::Test {
+protected:
+    void run(const std::string& name, CScriptBlock::Params params, bool replay = false) {
+        CScriptBlock b(name, std::move(params), 1);
+        engine.execute_block(b, replay);
+    }
+    CCorvane engine;
+};
+
+TEST_F(LayerTags, KeepRecordsAndReplayLeavesThemAlone) {
+    CLayerRecords& r = engine.layer_records();
+    run("lyc", {{"id", "10.3"}, {"width", "4"}, {"height", "2"}, {"color", "ff0000"}});
+    run("lyprop", {{"id", "10.3"}, {"left", "10"}});
+    run("lyprop", {{"id", "10.3"}, {"top", "20"}});
+    ASSERT_NE(r.find("10.3"), nullptr);
+    ASSERT_EQ(r.find("10.3")->size(), 2u);
+    const CScriptBlock& props = r.find("10.3")->at(1);
+    EXPECT_EQ(props.get("left"), "10");
+    EXPECT_EQ(props.get("top"), "20");
+
+    NodePtr node = engine.stage().root()->find("10.3");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->get_left(), 10);
+    EXPECT_EQ(node->get_anchorx(), 2);
+    EXPECT_EQ(node->get_anchory(), 1);
+
+    // A replay rebuilds the layer without touching the lists.
+    run("lyc", {{"id", "10.3"}, {"width", "4"}, {"height", "4"}, {"color", "ff0000"}}, true);
+    run("lyprop", {{"id", "10.3"}, {"alpha", "3"}}, true);
+    EXPECT_EQ(r.find("10.3")->size(), 2u);
+    EXPECT_FALSE(r.find("10.3")->at(1).has("alpha"));
+    run("lydel", {{"id", "10"}}, true);
+    EXPECT_FALSE(engine.stage().root()->find("10.3"));
+    EXPECT_NE(r.find("10.3"), nullptr);
+    run("lyc", {{"id", "10.3"}, {"width", "4"}, {"height", "4"}, {"color", "ff0000"}}, true);
+
+    // Deleting a group forgets the lists of everything below it.
+    run("lyprop", {{"id", "10"}, {"left", "1"}});
+    run("lydel", {{"id", "10"}});
+    EXPECT_EQ(r.find("10"), nullptr);
+    EXPECT_EQ(r.find("10.3"), nullptr);
+}
+
+TEST_F(LayerTags, LycReplacesTheListAndFailureKeepsTheOldLayer) {
+    run("lyc", {{"id", "5"}, {"width", "4"}, {"height", "4"}, {"color", "ff0000"}});
+    run("lyprop", {{"id", "5"}, {"left", "3"}});
+    NodePtr before = engine.stage().root()->find("5");
+    // No file, no plain colour: nothing changes.
+    run("lyc", {{"id", "5"}, {"file", "missing"}});
+    EXPECT_EQ(engine.stage().root()->find("5"), before);
+    EXPECT_EQ(engine.layer_records().find("5")->size(), 2u);
+    run("lyc", {{"id", "5"}, {"width", "2"}, {"height", "2"}, {"color", "80ff0000"}});
+    NodePtr after = engine.stage().root()->find("5");
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->get_image()->get_format(), 2);
+    EXPECT_EQ(after->get_image()->get_pixel(1, 1), 0x80ff0000u);
+    EXPECT_EQ(engine.layer_records().find("5")->size(), 1u);
+    // The front page still shows nothing until flip.
+    EXPECT_TRUE(engine.stage().root()->get_children().empty());
+    run("flip", {});
+    EXPECT_EQ(engine.stage().root()->get_children().size(), 1u);
+}
+
+TEST_F(LayerTags, LypropOfTheRootAndOfAMissingLayer) {
+    run("lyprop", {{"id", "!"}, {"left", "7"}});
+    EXPECT_EQ(engine.stage().root()->get_left(), 7);
+    ASSERT_NE(engine.layer_records().find("!"), nullptr);
+    run("lyprop", {{"id", "nothing"}, {"left", "7"}});
+    run("lyprop", {{"id", "~message"}, {"left", "7"}});
+    EXPECT_EQ(engine.layer_records().find("nothing"), nullptr);
+    EXPECT_EQ(engine.layer_records().find("~message"), nullptr);
+}
+
+} // namespace
+} // namespace corvane
