@@ -79,7 +79,17 @@ void CMainWindow::handle_event(const WindowEvent& e) {
     using T = WindowEvent::Type;
     bool alt = m_backend.keys().down(vk::Menu);
     switch (e.type) {
-    case T::Close: post_destroy(); break;
+    case T::Close:
+        if (!m_engine->offer_window_button(0)) post_destroy();
+        break;
+    case T::Minimized:
+        // SDL reports after the fact: a command the script takes is undone at once.
+        if (m_engine->offer_window_button(2)) m_backend.restore();
+        break;
+    case T::Maximized:
+        // Maximising toggles full screen, which the software renderer cannot do.
+        if (m_engine->offer_window_button(1)) m_backend.restore();
+        break;
     case T::Resized: {
         Size s = keep_aspect(e.a, e.b);
         if (s.width != e.a || s.height != e.b) m_backend.set_client_size(s.width, s.height);
@@ -90,8 +100,9 @@ void CMainWindow::handle_event(const WindowEvent& e) {
             post_destroy();
         } else if (alt && e.a == vk::Return) {
             // Full screen needs a renderer that can scale; the software one cannot.
+            m_engine->offer_window_button(1);
         } else if (alt && e.a == 115) { // F4
-            post_destroy();
+            if (!m_engine->offer_window_button(0)) post_destroy();
         }
         break;
     case T::ButtonDown:

@@ -50,6 +50,7 @@ void CCorvane::register_all_tags() {
     register_system_tags(*this);
     register_var_tags(*this);
     register_input_tags(*this);
+    register_event_tags(*this);
     register_layer_tags(*this);
     register_stage_tags(*this);
 }
@@ -63,6 +64,7 @@ void CCorvane::reset_state() {
     m_deferred_calls.clear();
     m_macro_files = {"macro.iet"};
     m_rclick_script = "rclick.iet";
+    m_event_handlers.clear();
     // A new empty layer tree, and with it no layer left to rebuild from a save.
     m_stage->reset_root();
     m_layer_records->clear();
@@ -134,6 +136,18 @@ bool CCorvane::run_handler(const CScriptBlock& handler) {
         started = true;
     }
     return started;
+}
+
+bool CCorvane::offer_window_button(int value) {
+    auto it = m_event_handlers.find("windowbutton");
+    if (it == m_event_handlers.end() || it->second.name.empty()) return false;
+    // The modal statuses a player can close (hide, backlog, video, network, dialog) end
+    // first, as if closed.
+    if (m_caret.status >= STATUS_HIDE && m_caret.status <= STATUS_DIALOG) resume();
+    m_variables->set_int("s.status.windowbutton", value);
+    CScriptBlock handler = it->second;
+    run_handler(handler);
+    return true;
 }
 
 void CCorvane::dispatch_handler(const CScriptBlock& handler) {

@@ -105,6 +105,12 @@ public:
     void dispatch_handler(const CScriptBlock& handler);
     // True when the handler started (made a call or a jump, or inserted a block).
     bool run_handler(const CScriptBlock& handler);
+    // Engine event handlers by event name ("windowbutton", ...); an empty block is none.
+    void set_event_handler(const std::string& event, CScriptBlock handler) { m_event_handlers[event] = std::move(handler); }
+    void remove_event_handler(const std::string& event) { m_event_handlers.erase(event); }
+    // The window's close (0), maximise or full screen (1) or minimise (2) command: true
+    // when a windowbutton handler took it, and the window must not act.
+    bool offer_window_button(int value);
 
     CCaret& caret() { return m_caret; }
     const CCaret& caret() const { return m_caret; }
@@ -148,6 +154,7 @@ private:
     std::vector<std::function<void()>> m_deferred_calls;
     std::vector<std::string> m_macro_files;
     std::string m_rclick_script;
+    std::unordered_map<std::string, CScriptBlock> m_event_handlers;
     CodePage m_code_page = CodePage::ShiftJis;
     uint32_t m_frame_time = 0;
     CScriptBlock m_running; // the status loop's copy of the block it runs
@@ -158,6 +165,7 @@ void register_control_tags(CCorvane& engine);
 void register_macro_tags(CCorvane& engine);
 void register_system_tags(CCorvane& engine);
 void register_input_tags(CCorvane& engine);
+void register_event_tags(CCorvane& engine);
 void register_var_tags(CCorvane& engine);
 void register_layer_tags(CCorvane& engine);
 void register_stage_tags(CCorvane& engine);
