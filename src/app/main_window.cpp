@@ -90,7 +90,10 @@ void CMainWindow::handle_event(const WindowEvent& e) {
         // Maximising toggles full screen, which the software renderer cannot do.
         if (m_engine->offer_window_button(1)) m_backend.restore();
         break;
+    case T::Exposed:
+    case T::Restored: m_engine->stage().invalidate(); break;
     case T::Resized: {
+        m_engine->stage().invalidate();
         Size s = keep_aspect(e.a, e.b);
         if (s.width != e.a || s.height != e.b) m_backend.set_client_size(s.width, s.height);
         break;

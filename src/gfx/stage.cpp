@@ -147,6 +147,12 @@ void CStage::update() {
 
 void CStage::draw(bool minimized) {
     if (minimized) return;
+    // Everything the picture depends on: the front tree's properties, images and child
+    // lists, and the bars. Equal to the last presented frame means nothing to do.
+    uint64_t signature = mix_signature(m_root->get_content_signature(), m_bars_visible ? 1 : 0);
+    if (m_presented && m_clear_count == 0 && signature == m_presented_signature) return;
+    m_presented = true;
+    m_presented_signature = signature;
     m_renderer->begin_scene();
     if (m_clear_count > 0) {
         m_renderer->clear();

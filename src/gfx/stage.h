@@ -49,8 +49,11 @@ public:
     // The pointer-event pass: prepares the root (queuing the handlers its layers fire),
     // then runs the queued handlers after the walk.
     void update();
-    // One frame. Nothing is drawn while the window is minimised.
+    // One frame. Nothing is drawn while the window is minimised, and a frame whose
+    // picture cannot differ from the last one presented is neither composed nor presented.
     void draw(bool minimized = false);
+    // The window lost its picture (exposed, restored, resized): the next frame is drawn.
+    void invalidate() { m_presented = false; }
     // Shows the back pages of the tree now.
     void flip();
 
@@ -82,6 +85,8 @@ private:
     CMatrix2D m_stage_matrix;
     CMatrix2D m_plain_matrix;
     int m_clear_count = 2;
+    bool m_presented = false;        // a frame was presented and is still on screen
+    uint64_t m_presented_signature = 0;
 
     bool m_bars_visible = false;
     std::shared_ptr<ILayer> m_bars[2];

@@ -224,6 +224,7 @@ private:
             case SDL_WINDOWEVENT_MINIMIZED: out = {T::Minimized}; return true;
             case SDL_WINDOWEVENT_MAXIMIZED: out = {T::Maximized}; return true;
             case SDL_WINDOWEVENT_RESTORED: out = {T::Restored}; return true;
+            case SDL_WINDOWEVENT_EXPOSED: out = {T::Exposed}; return true;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 m_focus = true;
                 out = {T::FocusIn};

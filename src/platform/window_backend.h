@@ -19,6 +19,7 @@ struct WindowEvent {
         Minimized,
         Maximized,
         Restored,
+        Exposed,     // the window's picture was lost and must be presented again
         Wheel,       // a = +120 (away from the user) or -120
         KeyDown,     // a = virtual-key code; the key table already holds it
         KeyUp,
