@@ -250,15 +250,7 @@ void CScriptParser::read_token(std::string& out, const bool* stop, bool stop_at_
             continue;
         }
         if (c == '\\') {
-            out.append(span, m_p);
-            ++m_p;
-            if (m_p < m_end) {
-                if (*m_p == '\n') ++m_line;
-                size_t n = char_len(m_p);
-                out.append(m_p, n);
-                m_p += n;
-            }
-            span = m_p;
+            take_escaped(out, span);
             continue;
         }
         if (c == '/' && !(stop_at_comment && at_comment())) {
@@ -268,6 +260,20 @@ void CScriptParser::read_token(std::string& out, const bool* stop, bool stop_at_
         break;
     }
     out.append(span, m_p);
+}
+
+// At an escape character: the text so far goes out, the escape is dropped and the next
+// character is taken whole and literally.
+void CScriptParser::take_escaped(std::string& out, const char*& span) {
+    out.append(span, m_p);
+    ++m_p;
+    if (m_p < m_end) {
+        if (*m_p == '\n') ++m_line;
+        size_t n = char_len(m_p);
+        out.append(m_p, n);
+        m_p += n;
+    }
+    span = m_p;
 }
 
 void CScriptParser::read_quoted(std::string& out) {
@@ -288,15 +294,7 @@ void CScriptParser::read_quoted(std::string& out) {
             ++m_p;
             continue;
         }
-        out.append(span, m_p); // escape
-        ++m_p;
-        if (m_p < m_end) {
-            if (*m_p == '\n') ++m_line;
-            size_t n = char_len(m_p);
-            out.append(m_p, n);
-            m_p += n;
-        }
-        span = m_p;
+        take_escaped(out, span);
     }
     out.append(span, m_p);
 }

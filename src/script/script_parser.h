@@ -52,6 +52,7 @@ private:
     void read_tag();
     void read_token(std::string& out, const bool* stop, bool stop_at_comment);
     void read_quoted(std::string& out);
+    void take_escaped(std::string& out, const char*& span);
     void read_label_or_line_tag(bool label);
     bool at_line_start_char() const;
     size_t line_start_char_len() const;
