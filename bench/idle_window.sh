@@ -14,14 +14,9 @@ mkdir -p "$work/game"
 printf '[WINDOWS]\nWIDTH=1280\nHEIGHT=720\n' > "$work/game/system.ini"
 printf '@\n' > "$work/game/main.iet"
 
-display=""
-for n in $(seq 150 200); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/../tests/platform/xvfb_lib.sh"
+start_xvfb 150 200 1920x1080 /dev/null || exit 1
+pids+=("$xvfb_pid")
 
 "$BUILD/corvane" "$work/game" >/dev/null 2>&1 &
 engine=$!

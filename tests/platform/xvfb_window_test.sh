@@ -19,16 +19,8 @@ mkdir -p "$work/game"
 printf '[WINDOWS]\nWIDTH=640\nHEIGHT=360\nDEBUG_MODE=1\nDEBUG_LEVEL=1\n' > "$work/game/system.ini"
 printf '[debugprint data=waiting]\n@\n[debugprint data=pressed]\n[exit]\n' > "$work/game/main.iet"
 
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+. "$(dirname "$0")/xvfb_lib.sh"
+start_xvfb 90 140 1280x1024 "$work/xvfb.log" || exit 1
 
 "$BUILD/corvane" "$work/game" >"$work/out.txt" 2>"$work/err.txt" &
 engine_pid=$!
