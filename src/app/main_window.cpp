@@ -2,6 +2,7 @@
 
 #include "app/dynamic_variables.h"
 #include "display/pointer.h"
+#include "display/tween_registry.h"
 #include "engine/corvane.h"
 #include "gfx/renderer.h"
 #include "gfx/stage.h"
@@ -131,6 +132,8 @@ void CMainWindow::handle_event(const WindowEvent& e) {
 
 void CMainWindow::update() {
     uint32_t now = timer_now();
+    // Tweens first, so that the script and the picture of this frame see their values.
+    CTweenRegistry::instance().advance(now);
     if (m_engine->status() != CCorvane::STATUS_DIALOG) m_input->poll(now);
     m_engine->update(now);
     if (m_engine->status() == CCorvane::STATUS_EXIT) post_destroy();

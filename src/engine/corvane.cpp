@@ -5,6 +5,7 @@
 #include "base/charset.h"
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
+#include "display/tween_registry.h"
 #include "gfx/stage.h"
 #include "engine/key_config.h"
 #include "vars/corvane_variables.h"
@@ -68,6 +69,8 @@ void CCorvane::reset_state() {
     // A new empty layer tree, and with it no layer left to rebuild from a save.
     m_stage->reset_root();
     m_layer_records->clear();
+    // End handlers of the old tree's tweens belong to the script that is gone.
+    CTweenRegistry::instance().take_handlers();
 }
 
 bool CCorvane::boot() {
@@ -272,6 +275,13 @@ bool CCorvane::wait_is_over() const {
     return c.wait_message || c.wait_mode2 || c.wait_sound || c.wait_video;
 }
 
+void CCorvane::run_tween_handlers() {
+    // Never inside the advance: a handler may delete the layer or tween being advanced.
+    CTweenRegistry& registry = CTweenRegistry::instance();
+    while (registry.has_handlers())
+        for (auto& handler : registry.take_handlers()) handler();
+}
+
 void CCorvane::update(uint32_t now) {
     m_frame_time = now;
     if (!m_deferred_calls.empty()) {
@@ -279,6 +289,7 @@ void CCorvane::update(uint32_t now) {
         calls.swap(m_deferred_calls);
         for (auto& f : calls) f();
     }
+    run_tween_handlers();
     m_stage->update();
     // The channel of debug mode 2 arrives with the system tags; until then its pending
     // output is dropped each frame instead of growing without bound.

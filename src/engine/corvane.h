@@ -101,6 +101,8 @@ public:
 
     // Runs at the start of the next frame.
     void defer(std::function<void()> call) { m_deferred_calls.push_back(std::move(call)); }
+    // Runs the end handlers that tweens posted (tween ends run as deferred calls).
+    void run_tween_handlers();
     // Runs an engine event handler now, or after the modal status ends.
     void dispatch_handler(const CScriptBlock& handler);
     // True when the handler started (made a call or a jump, or inserted a block).
