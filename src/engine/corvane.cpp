@@ -54,6 +54,8 @@ void CCorvane::register_all_tags() {
     register_event_tags(*this);
     register_layer_tags(*this);
     register_stage_tags(*this);
+    register_tween_tags(*this);
+    register_layer_event_tags(*this);
 }
 
 void CCorvane::reset_state() {
@@ -334,6 +336,15 @@ void CCorvane::status_loop() {
             if (m_caret.wait_until != 0 && time_has_passed(m_caret.wait_until, m_frame_time)) {
                 set_status(STATUS_RUN);
                 break;
+            }
+            return;
+        case STATUS_EFFECTWAIT:
+            // The decide role or skipping cuts the running effect short; its end handler
+            // commits the picture and lets the script go on.
+            if (m_key_config->is_role_triggered(0) || is_skipping()) {
+                m_stage->finish_effect();
+                run_tween_handlers();
+                m_variables->set_int(sysvar::kClickSkip, 1);
             }
             return;
         case STATUS_WAIT:

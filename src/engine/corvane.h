@@ -171,5 +171,7 @@ void register_event_tags(CCorvane& engine);
 void register_var_tags(CCorvane& engine);
 void register_layer_tags(CCorvane& engine);
 void register_stage_tags(CCorvane& engine);
+void register_tween_tags(CCorvane& engine);
+void register_layer_event_tags(CCorvane& engine);
 
 } // namespace corvane

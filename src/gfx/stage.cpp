@@ -175,4 +175,8 @@ void CStage::flip() {
     m_root->commit_back();
 }
 
+void CStage::finish_effect() {
+    // Transitions arrive here; with none running there is nothing to cut short.
+}
+
 } // namespace corvane

@@ -56,6 +56,8 @@ public:
     void invalidate() { m_presented = false; }
     // Shows the back pages of the tree now.
     void flip();
+    // Ends the running transition at once (its end handler commits and resumes).
+    void finish_effect();
 
     int logical_width() const { return m_logical_width; }
     int logical_height() const { return m_logical_height; }
