@@ -1,5 +1,6 @@
 // The tags that make, change and delete layers of the tree: lyc, lydel (animedel) and
-// lyprop, each keeping the layer's record list current for saves.
+// lyprop, each keeping the layer's record list current for saves; and the var function
+// get_layer_info that reads layers back.
 #include <cstdlib>
 #include <map>
 
@@ -10,6 +11,8 @@
 #include "gfx/renderer.h"
 #include "gfx/stage.h"
 #include "gfx/surface_manager.h"
+#include "vars/corvane_variables.h"
+#include "vars/var_tag.h"
 
 namespace corvane {
 
@@ -113,6 +116,44 @@ void tag_lyprop(CCorvane& e, CScriptBlock& b, bool replay) {
     if (!replay) e.layer_records().merge(id, b, {});
 }
 
+// A 16.16 scale in percent, truncated toward zero (65536 -> 100, 98304 -> 150).
+int scale_percent(int32_t scale) { return static_cast<int>(int64_t(scale) * 100 / 65536); }
+
+void write_layer_info(CCorvaneVariables& vars, const std::string& prefix, IDisplayObject& layer) {
+    vars.set_int(prefix + "left", layer.get_left());
+    vars.set_int(prefix + "top", layer.get_top());
+    vars.set_int(prefix + "width", layer.get_width());
+    vars.set_int(prefix + "height", layer.get_height());
+    vars.set_int(prefix + "alpha", layer.get_alpha());
+    vars.set_int(prefix + "xscale", scale_percent(layer.get_xscale()));
+    vars.set_int(prefix + "yscale", scale_percent(layer.get_yscale()));
+    vars.set_int(prefix + "rotate", layer.get_rotate());
+    vars.set_int(prefix + "layermode", layer.get_layermode());
+    vars.set_int(prefix + "visible", layer.get_visible() ? 1 : 0);
+}
+
+// var system=get_layer_info: one layer's properties with `id`, else every layer of the
+// tree by its full dotted id in byte order.
+void var_get_layer_info(CCorvane& e, const CScriptBlock& b, const std::string& name) {
+    CCorvaneVariables& vars = e.variables();
+    CCorvaneLayer& root = *e.stage().root();
+    const std::string prefix = name + ".";
+    if (const std::string* id = b.find("id")) {
+        if (NodePtr node = root.find(*id)) write_layer_info(vars, prefix, *node);
+        return;
+    }
+    std::map<std::string, NodePtr> paths; // std::map: ascending byte order of the ids
+    root.collect_all_paths("", paths);
+    const bool by_id = b.get("style") == "map";
+    vars.set_int(prefix + "size", static_cast<int32_t>(paths.size()));
+    int index = 0;
+    for (const auto& [path, node] : paths) {
+        const std::string key = prefix + (by_id ? path : std::to_string(index++)) + ".";
+        vars.set_string(key + "id", path);
+        write_layer_info(vars, key, *node);
+    }
+}
+
 } // namespace
 
 void register_layer_tags(CCorvane& engine) {
@@ -120,6 +161,7 @@ void register_layer_tags(CCorvane& engine) {
     engine.register_tag("lydel", tag_lydel);
     engine.register_tag("animedel", tag_lydel);
     engine.register_tag("lyprop", tag_lyprop);
+    register_var_function("get_layer_info", var_get_layer_info);
 }
 
 } // namespace corvane
