@@ -8,6 +8,7 @@ BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF
 cmake --build "$BUILD" --target corvane
 GAME=${1:-games/demo}
+if [ "$GAME" = games/demo ]; then scripts/demo_art.sh; fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$BUILD/corvane" "$GAME"
 else

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The demo game, played headless with its scripted clicks, reaches its end: every scene
+# ran, the thumbnail was saved, and nothing was reported as an error.
+# Usage: demo_test.sh BUILD_DIR
+set -euo pipefail
+BUILD=$1
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$SRC/games/demo" "$work/demo"
+rm -rf "$work/demo/save"
+python3 "$SRC/games/demo/art/make_art.py" "$work/demo/image"
+out=$("$BUILD/corvane" --headless --fixed-clock 16 --frames 3000 --input "$work/demo/input.txt" "$work/demo" 2>"$work/err")
+echo "$out"
+cat "$work/err" >&2
+fail() { echo "demo_test: $*" >&2; exit 1; }
+grep -q "Corvane: Goodbye." <<<"$out" || fail "the demo did not reach its end"
+grep -q "Dropped at " <<<"$out" || fail "the drag handler did not run"
+[ -s "$work/demo/save/thumbnail.png" ] || fail "no thumbnail was saved"
+# Only the story may be in the log: any engine report means a tag failed.
+if grep -v "debugprint Corvane: " <<<"$out" | grep -q .; then fail "unexpected log lines"; fi
