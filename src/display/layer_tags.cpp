@@ -7,6 +7,7 @@
 #include "app/debug_log.h"
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
+#include "display/layer_tags.h"
 #include "engine/corvane.h"
 #include "gfx/renderer.h"
 #include "gfx/stage.h"
@@ -23,6 +24,8 @@ void report_layer_not_found(CCorvane& e, const CScriptBlock& b) {
               b.get("id"));
 }
 
+} // namespace
+
 // Removes the node at id with everything below it (and, unless replaying, their records).
 void delete_layer(CCorvane& e, const std::string& id, bool replay) {
     CCorvaneLayer& root = *e.stage().root();
@@ -35,6 +38,8 @@ void delete_layer(CCorvane& e, const std::string& id, bool replay) {
     records.remove(id);
     for (const auto& [path, node] : paths) records.remove(path);
 }
+
+namespace {
 
 void tag_lydel(CCorvane& e, CScriptBlock& b, bool replay) {
     delete_layer(e, b.get("id"), replay);
@@ -83,7 +88,11 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
 
     LayerPtr layer = renderer->create_layer();
     layer->set_image(image);
-    if (mask) layer->set_mask(mask);
+    if (mask) {
+        layer->set_mask(mask);
+        // A mask the layer refuses (another size) would otherwise stay taken for good.
+        if (layer->get_mask() != mask) surfaces.release(mask);
+    }
     layer->set_anchorx(image->get_width() / 2);
     layer->set_anchory(image->get_height() / 2);
 

@@ -62,6 +62,32 @@ TEST(CompositeBlend, HandComputedPixels) {
         {"alpha 0 source leaves opaque target", params(1, 0, 2, 255), 0x12345678u, grey(255, 0), 0x12345678u},
         {"colour key hides the key colour", params(1, 3, 2, 255, 0x00FF00), grey(9, 255), 0x0000FF00u, grey(9, 255)},
         {"colour key copies other colours", params(1, 3, 2, 255, 0x00FF00), grey(9, 255), 0x000000FEu, 0xFF0000FEu},
+        // Opaque target 4080c0 under c06020 (alpha 128 where the source kind is 2), opacity
+        // 255 or 100; the target's fourth byte always becomes 255.
+        {"normal copy ignores the opaque source's fourth byte", params(1, 0, 1, 255), 0xFF4080C0u, 0x12C06020u, 0xFFC06020u},
+        // R: 100 x 128 / 256 = 50, 50 x 128 / 256 = 25; G: floor(100 x -32 / 256) = -13,
+        // floor(-13 x 128 / 256) = -7; B: -63, then -32
+        {"normal, alpha at 100", params(1, 0, 2, 100), 0xFF4080C0u, 0x80C06020u, 0xFF5979A0u},
+        // min(255, d + 100 x s / 256): 64 + 75, 128 + 37, 192 + 12
+        {"add, opaque at 100", params(1, 1, 1, 100), 0xFF4080C0u, 0xFFC06020u, 0xFF8BA5CCu},
+        // d + s x 128 / 256: 64 + 96, 128 + 48, 192 + 16
+        {"add, alpha", params(1, 1, 2, 255), 0xFF4080C0u, 0x80C06020u, 0xFFA0B0D0u},
+        // (100 x s / 256) x 128 / 256: 75 -> 37, 37 -> 18, 12 -> 6
+        {"add, alpha at 100", params(1, 1, 2, 100), 0xFF4080C0u, 0x80C06020u, 0xFF6592C6u},
+        // d x s / 256: 48, 48, 24
+        {"multiply, opaque", params(1, 2, 1, 255), 0xFF4080C0u, 0xFFC06020u, 0xFF303018u},
+        // s' = 255 - (255 - s) x 128 / 256 = 224, 176, 144; d x s' / 256 = 56, 88, 108
+        {"multiply, alpha", params(1, 2, 2, 255), 0xFF4080C0u, 0x80C06020u, 0xFF38586Cu},
+        // s' = 255 - ((100 x (255 - s) / 256) x 128 / 256) = 243, 224, 212; d x s' / 256 = 60, 112, 159
+        {"multiply, alpha at 100", params(1, 2, 2, 100), 0xFF4080C0u, 0x80C06020u, 0xFF3C709Fu},
+        // s' = 100 x s / 256 = 75, 37, 12; d + s' - s' x d / 256 = 121, 147, 195
+        {"screen, opaque at 100", params(1, 4, 1, 100), 0xFF4080C0u, 0xFFC06020u, 0xFF7993C3u},
+        // s' = s x 128 / 256 = 96, 48, 16
+        {"screen, alpha", params(1, 4, 2, 255), 0xFF4080C0u, 0x80C06020u, 0xFF8898C4u},
+        // s' = (100 x s / 256) x 128 / 256 = 37, 18, 6
+        {"screen, alpha at 100", params(1, 4, 2, 100), 0xFF4080C0u, 0x80C06020u, 0xFF5C89C2u},
+        // not the key: d + 100 x (s - d) / 256 = 64 + 50, 128 - 13, 192 - 63
+        {"colour key at 100", params(1, 3, 2, 100, 0x00FF00), 0xFF4080C0u, 0x80C06020u, 0xFF727381u},
         // transparent format-2 target
         {"opaque source copies colour, alpha 255", params(2, 0, 1, 255), 0, 0x00FFFFFFu, 0xFFFFFFFFu},
         {"colour 255 alpha 255 gives 254", params(2, 0, 2, 255), 0, grey(255, 255), grey(254, 255)},
