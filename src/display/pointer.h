@@ -57,9 +57,23 @@ public:
     size_t pending() const { return m_pending.size(); }
     void clear() { m_pending.clear(); }
 
+    // Click (kind 0) and rollover (kind 1) can each be consumed once per frame: the first
+    // non-penetrating handler of a kind takes it and later ones of that kind do nothing,
+    // so the topmost such layer under the pointer wins. True when the kind was still free
+    // (it is taken now); other kinds are never consumed.
+    bool try_consume(int kind) {
+        if (kind < 0 || kind >= 2) return true;
+        if (m_consumed[kind]) return false;
+        m_consumed[kind] = true;
+        return true;
+    }
+    // Once per frame, after the handlers of the pointer pass ran.
+    void clear_consumed() { m_consumed[0] = m_consumed[1] = false; }
+
 private:
     std::shared_ptr<IPointerInput> m_input;
     std::vector<EventHandler> m_pending;
+    bool m_consumed[2] = {false, false};
 };
 
 } // namespace corvane

@@ -112,16 +112,27 @@ void CCorvane::set_status(int32_t value) {
 }
 
 void CCorvane::resume() {
+    const STATUS ended = m_caret.status;
     set_status(m_caret.previous_status);
     while (!m_deferred_handlers.empty()) {
         CScriptBlock handler = std::move(m_deferred_handlers.front());
         m_deferred_handlers.pop_front();
         run_handler(handler);
     }
+    // After the handlers held back meanwhile: leaving the hidden or backlog state has
+    // its own event.
+    const char* left = ended == STATUS_HIDE ? "hideout" : ended == STATUS_BACKLOG ? "backlogout" : nullptr;
+    if (!left) return;
+    auto it = m_event_handlers.find(left);
+    if (it == m_event_handlers.end() || it->second.name.empty()) return;
+    CScriptBlock handler = it->second;
+    run_handler(handler);
 }
 
 bool CCorvane::run_handler(const CScriptBlock& handler) {
     const std::string* handler_tag = handler.find("handler");
+    const bool halted = m_caret.status == STATUS_STOP;
+    const size_t depth = m_call_stack.size();
     bool started = false;
     if (handler.has("file") || handler.has("label")) {
         const std::string* c = handler.find("call");
@@ -129,16 +140,30 @@ bool CCorvane::run_handler(const CScriptBlock& handler) {
                                        : jump_to(handler.get("file"), handler.get("label"));
         if (failed) return false;
         started = true;
-    } else if (handler_tag) {
-        // Return to this position after the handler's own blocks.
+    } else if (handler_tag && (!m_caret.file.empty() || m_call_stack.empty())) {
+        // Return to this position after the handler's own blocks. That return closes a
+        // local scope, so one is opened here as a call would: otherwise it would close
+        // the scope of the macro or call that was interrupted. A caret that is already
+        // empty belongs to an earlier handler (several events of one frame): it just
+        // takes the next block, so the handlers' blocks run in the order they came.
         m_call_stack.push_back(m_caret);
         m_caret.file.clear();
         m_caret.index = 0;
         m_caret.inserted.clear();
+        m_variables->push_local_scope();
     }
     if (handler_tag) {
         m_caret.inserted.emplace_back(*handler_tag, handler.params, handler.line);
         started = true;
+    }
+    // A script halted by `stop` moves on only through events: one that started runs at
+    // once. A handler that comes back (a call, or inserted blocks) returns to the halt,
+    // so a rollover that only changes a layer does not release a menu. A click wait or
+    // a timed wait keeps waiting, at the new position.
+    if (started && halted) {
+        if (m_call_stack.size() > depth)
+            m_call_stack.back().inserted.emplace_front("stop", m_call_stack.back().current.line);
+        set_status(STATUS_RUN);
     }
     return started;
 }

@@ -2,7 +2,12 @@
 // The stage: owns the renderer, the image decoders with their file factory, the surface
 // cache and the root of the layer tree, and draws each frame in its fixed order (the
 // tree, then what is shown above it) scaled from the logical screen into the window.
+// It also shows the back pages through transitions (a cross-fade, or a wipe driven by a
+// greyscale rule picture) and keeps the screenshot that scripts save.
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "display/matrix.h"
 
@@ -16,6 +21,23 @@ class CSurfaceManager;
 class IGraphicsRenderer;
 class ILayer;
 class IPresenter;
+class ISurface;
+class ITween;
+
+// What a transition is doing.
+enum : int {
+    kTransitionNone = 0,
+    kTransitionFade = 1,
+    kTransitionRule = 2,
+};
+
+// Why a rule wipe did not start.
+enum class RuleWipeResult : int {
+    Started = 0,
+    Unreadable = 1,  // the rule picture could not be loaded
+    NotGrey = 2,     // the rule picture is not 8-bit
+    Failed = 3,      // no memory for the pictures a transition needs
+};
 
 class CStage {
 public:
@@ -54,10 +76,33 @@ public:
     void draw(bool minimized = false);
     // The window lost its picture (exposed, restored, resized): the next frame is drawn.
     void invalidate() { m_presented = false; }
-    // Shows the back pages of the tree now.
+    // Shows the back pages of the tree now; a running transition stops showing (its
+    // tween still ends it, so whoever waits for it is released).
     void flip();
     // Ends the running transition at once (its end handler commits and resumes).
     void finish_effect();
+
+    // Shows the back pages by fading them in over `time` ms. When the fade ends (by itself
+    // or cut short) the back pages are committed, then `on_end` runs. A transition still
+    // running is replaced: its end does not come. True when nothing could start (no
+    // memory for the capture).
+    bool start_crossfade(int time, std::function<void()> on_end);
+    // Shows the back pages by a wipe: the rule picture (tiled to the logical size unless
+    // it has it) is read as a map of when each pixel changes, dark first, with a soft
+    // edge `vague` wide. Nothing changes unless the result is Started.
+    RuleWipeResult start_rule_wipe(const std::string& rule, int time, int vague, std::function<void()> on_end);
+    int transition_state() const { return m_transition; }
+    // The threshold of the rule wipe (from -vague to 255 + vague).
+    int rule_level() const { return m_level; }
+
+    // Copies what the window shows (bars included) into the screenshot.
+    void take_screenshot();
+    // The last screenshot; null before the first.
+    const std::shared_ptr<ISurface>& screenshot() const { return m_screenshot; }
+    // Writes the logical screen's part of the screenshot, scaled to width x height, as a
+    // PNG file (through a temporary file renamed over the target). True on failure: no
+    // screenshot, a size out of range, or the file could not be written.
+    bool save_screenshot(const std::string& disk_path, int width, int height);
 
     int logical_width() const { return m_logical_width; }
     int logical_height() const { return m_logical_height; }
@@ -70,6 +115,18 @@ public:
 
 private:
     void make_bars(int bar_width, int bar_height, int second_left, int second_top);
+    // The capture layer with its surface, the mask and the rule surfaces, made on first
+    // use. False when the capture surface cannot be made.
+    bool ensure_transition_surfaces();
+    // Registers the transition tween (replacing a running one) and remembers on_end.
+    void begin_transition(int state, std::unique_ptr<ITween> tween, std::function<void()> on_end);
+    // The tween of transition `id` ended (or was finished): commit, then on_end.
+    void end_transition(uint32_t id);
+    // Step of draw(): the back pages into the capture surface when needed, the mask of a
+    // rule wipe, and the capture layer over the tree.
+    void draw_transition(bool recapture);
+    // The signature of what the transition adds to the picture.
+    uint64_t transition_signature() const;
 
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CFileFactory> m_factory;
@@ -93,6 +150,28 @@ private:
     bool m_bars_visible = false;
     std::shared_ptr<ILayer> m_bars[2];
     std::shared_ptr<CSurface> m_bar_surface;
+
+    // Transitions.
+    std::shared_ptr<ILayer> m_capture_layer;
+    std::shared_ptr<ISurface> m_capture;     // logical size, format 1
+    std::shared_ptr<ISurface> m_mask;        // logical size, format 0 (else 2, else none)
+    std::shared_ptr<ISurface> m_rule;        // logical size, format 0
+    int m_transition = kTransitionNone;
+    int m_level = 0;
+    int m_vague = 0;
+    bool m_capture_needed = true;            // the back pages changed since the last capture
+    uint32_t m_transition_tween = 0;         // handle in the tween registry; 0 = none
+    uint32_t m_transition_id = 0;            // tells a stale end handler from the current one
+    std::function<void()> m_transition_end;
+    // The mask's inputs when it was last computed.
+    bool m_mask_valid = false;
+    int m_mask_level = 0;
+    int m_mask_vague = 0;
+    uint32_t m_mask_rule_serial = 0;
+    // Tween setters and handlers outlive nothing: they reach the stage through this.
+    std::shared_ptr<CStage*> m_self = std::make_shared<CStage*>(this);
+
+    std::shared_ptr<ISurface> m_screenshot;
 };
 
 } // namespace corvane

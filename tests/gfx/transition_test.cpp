@@ -1,0 +1,289 @@
+// Rule-wipe masks, the screenshot scaler, and the stage's transitions.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "app/dynamic_variables.h"
+#include "app/settings.h"
+#include "common/fixtures.h"
+#include "display/corvane_layer.h"
+#include "display/tween_registry.h"
+#include "gfx/composite.h"
+#include "fs/file.h"
+#include "gfx/picture_scale.h"
+#include "gfx/png.h"
+#include "gfx/rule_mask.h"
+#include "gfx/software_renderer.h"
+#include "gfx/stage.h"
+#include "gfx/surface.h"
+#include "platform/presenter.h"
+
+using namespace corvane;
+
+namespace {
+
+struct CPixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    std::vector<const uint8_t*> rows;
+
+    CPixels(int w, int h, uint32_t seed) : width(w), height(h), bytes(size_t(w) * size_t(h) * 4) {
+        std::mt19937 random(seed);
+        for (auto& b : bytes) b = uint8_t(random());
+        for (int y = 0; y < h; ++y) rows.push_back(bytes.data() + size_t(y) * size_t(w) * 4);
+    }
+    CPixelView view() const { return CPixelView{rows.data(), width, height}; }
+    uint8_t* at(int x, int y) { return bytes.data() + (size_t(y) * size_t(width) + size_t(x)) * 4; }
+};
+
+} // namespace
+
+TEST(RuleMask, ValuesAroundTheThreshold) {
+    struct Case {
+        int v, level, vague, mask;
+    } cases[] = {
+        // A hard edge: a rule value switches once the level reaches it; dark values first.
+        {99, 100, 0, 255}, {100, 100, 0, 255}, {101, 100, 0, 0}, {0, -1, 0, 0},
+        // The soft edge from level - vague (all new) to level + vague (all old).
+        {68, 100, 32, 255}, {69, 100, 32, 252}, {100, 100, 32, 128}, {131, 100, 32, 4}, {132, 100, 32, 0},
+        // Rounding down, where a floating step of 256/6 would be close to a whole number.
+        {8, 10, 3, 213}, {10, 10, 3, 128}, {12, 10, 3, 42},
+        // A negative edge is hard, one step further along.
+        {105, 100, -5, 255}, {106, 100, -5, 0}, {96, 100, -5, 255},
+        // The widest edges do not overflow.
+        {0, 0, INT_MAX, 128}, {255, INT_MAX, INT_MAX, 255}, {1, INT_MIN, INT_MIN, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rule_mask_value(c.v, c.level, c.vague), c.mask) << c.v << " " << c.level << " " << c.vague;
+}
+
+TEST(RuleMask, SurfacesMatchTheDefinitionInBothMaskFormats) {
+    // Every rule value, on a row whose length is not a multiple of the unrolled step.
+    const int w = 259;
+    auto rule = make_surface(w, 2, kFormatGrey);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < w; ++x) rule->get_row(y)[x] = uint8_t(x * 7 + y);
+    auto grey = make_surface(w, 2, kFormatGrey);
+    auto alpha = make_surface(w, 2, kFormatAlpha);
+    alpha->fill(0x00123456u);
+    for (int vague : {0, 1, 3, 32, 255, -4})
+        for (int level = -vague - 2; level <= 255 + vague + 2; level += 7) {
+            compute_rule_mask(*rule, *grey, level, vague);
+            compute_rule_mask(*rule, *alpha, level, vague);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int expected = rule_mask_value(rule->get_row(y)[x], level, vague);
+                    ASSERT_EQ(grey->get_row(y)[x], expected) << x << " " << level << " " << vague;
+                    ASSERT_EQ(alpha->get_pixel(x, y), uint32_t(expected) << 24 | 0x123456u);
+                }
+        }
+}
+
+TEST(PictureScale, FastPathMatchesTheReference) {
+    struct Case {
+        int sw, sh, dw, dh;
+    } cases[] = {{1, 1, 5, 3}, {7, 5, 7, 5}, {7, 5, 13, 11}, {13, 11, 7, 6},
+                 {5, 1, 2, 1}, {3, 3, 1, 1}, {640, 360, 320, 180}, {321, 181, 160, 120}};
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        CPixels src(c.sw, c.sh, seed++);
+        std::vector<uint8_t> fast(size_t(c.dw) * size_t(c.dh) * 4 + 8, 0xAB), plain(fast);
+        scale_bilinear(src.view(), fast.data(), c.dw, c.dh, size_t(c.dw) * 4);
+        scale_bilinear_reference(src.view(), plain.data(), c.dw, c.dh, size_t(c.dw) * 4);
+        EXPECT_EQ(fast, plain) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+    }
+}
+
+TEST(PictureScale, BilinearWeightsAndEdges) {
+    // Two columns, 0 and 255: the step is 2 * 65535 / 4, so the targets sample at
+    // 0, 0.49998, 0.99997 and 1.49995 source pixels; the last neighbour is clamped.
+    CPixels src(2, 1, 0);
+    for (int k = 0; k < 4; ++k) {
+        src.at(0, 0)[k] = 0;
+        src.at(1, 0)[k] = 255;
+    }
+    uint8_t out[16];
+    scale_bilinear(src.view(), out, 4, 1, 16);
+    // x = 1: X = 32767, weight 127: 255 * 127 * 256 >> 16 = 126.
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[4], 126);
+    EXPECT_EQ(out[8], 254);  // weight 255 of the right pixel
+    EXPECT_EQ(out[12], 255); // beyond the last column: itself
+    // A flat colour stays exactly flat at any size.
+    CPixels flat(9, 7, 0);
+    for (auto& b : flat.bytes) b = 201;
+    std::vector<uint8_t> big(23 * 19 * 4);
+    scale_bilinear(flat.view(), big.data(), 23, 19, 23 * 4);
+    for (uint8_t b : big) ASSERT_EQ(b, 201);
+}
+
+TEST(PictureScale, HalvingAveragesBlocksAndRepeatsTheLastColumnAndRow) {
+    CPixels src(3, 3, 0);
+    const int values[3][3] = {{0, 10, 100}, {20, 31, 200}, {40, 50, 255}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int k = 0; k < 4; ++k) src.at(x, y)[k] = uint8_t(values[y][x]);
+    uint8_t out[2 * 2 * 4];
+    halve_picture(src.view(), out, 8);
+    EXPECT_EQ(out[0], (0 + 10 + 20 + 31 + 2) / 4);
+    EXPECT_EQ(out[4], (100 + 100 + 200 + 200 + 2) / 4);
+    EXPECT_EQ(out[8], (40 + 50 + 40 + 50 + 2) / 4);
+    EXPECT_EQ(out[12], 255);
+}
+
+TEST(PictureScale, ScreenshotsHalveWhileBelowHalfThenScale) {
+    // Four flat quadrants survive halving and scaling at their centres.
+    CPixels src(1280, 720, 0);
+    const uint32_t colours[4] = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const uint32_t c = colours[(y >= 360) * 2 + (x >= 640)];
+            uint8_t* p = src.at(x, y);
+            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16), p[3] = 7;
+        }
+    CSurface out;
+    ASSERT_FALSE(scale_screenshot(src.view(), 160, 120, out));
+    ASSERT_EQ(out.get_width(), 160);
+    ASSERT_EQ(out.get_height(), 120);
+    EXPECT_EQ(out.get_format(), kFormatOpaque);
+    EXPECT_EQ(out.get_pixel(40, 30), 0xFF000000u | colours[0]);
+    EXPECT_EQ(out.get_pixel(120, 30), 0xFF000000u | colours[1]);
+    EXPECT_EQ(out.get_pixel(40, 90), 0xFF000000u | colours[2]);
+    EXPECT_EQ(out.get_pixel(120, 90), 0xFF000000u | colours[3]);
+    // A size the surfaces cannot have, and no source, fail without touching `out`.
+    EXPECT_TRUE(scale_screenshot(src.view(), 0, 10, out));
+    EXPECT_TRUE(scale_screenshot(src.view(), kMaxSurfaceSide + 1, 10, out));
+    EXPECT_TRUE(scale_screenshot(CPixelView{}, 10, 10, out));
+    EXPECT_EQ(out.get_width(), 160);
+}
+
+namespace {
+
+struct CountingPresenter : IPresenter {
+    int frames = 0;
+    void present(const uint8_t*, int, int, int) override { ++frames; }
+};
+
+// A root with one opaque layer on its front page, another on its back page.
+void two_pages(CStage& stage, uint32_t front, uint32_t back) {
+    auto make = [&](uint32_t colour) {
+        auto layer = stage.renderer()->create_layer();
+        layer->set_image(make_surface(stage.logical_width(), stage.logical_height(), kFormatOpaque));
+        layer->get_image()->fill(colour);
+        return std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer);
+    };
+    stage.root()->set_child("0", make(front));
+    stage.root()->commit_back();
+    stage.root()->set_child("0", make(back));
+}
+
+uint32_t screen_pixel(CStage& stage, int x, int y) {
+    auto* renderer = dynamic_cast<CSoftwareRenderer*>(stage.renderer().get());
+    return renderer->screen()->get_pixel(x, y);
+}
+
+} // namespace
+
+TEST(StageTransition, CrossFadeRedrawsEveryFrameAndACutCommits) {
+    store_default_settings();
+    CTweenRegistry::instance().clear();
+    CountingPresenter presenter;
+    CStage stage(&presenter, 32, 24);
+    two_pages(stage, 0xFF0000FFu, 0xFFFF0000u);
+    for (int i = 0; i < 3; ++i) stage.draw();
+    EXPECT_EQ(presenter.frames, 2); // the two clearing frames; then nothing changed
+
+    int ended = 0;
+    ASSERT_FALSE(stage.start_crossfade(100, [&] { ++ended; }));
+    CTweenRegistry& tweens = CTweenRegistry::instance();
+    uint32_t now = 1000;
+    tweens.advance(now); // the fade starts at 1000
+    stage.draw();
+    EXPECT_EQ(screen_pixel(stage, 5, 5), 0xFF0000FFu);
+    tweens.advance(now += 50);
+    stage.draw();
+    EXPECT_EQ(presenter.frames, 4);
+    // Halfway the back page is blended over the front one at opacity 127.
+    CBlendParams half;
+    half.source_kind = 1;
+    half.alpha = 127;
+    EXPECT_EQ(screen_pixel(stage, 5, 5), blend_pixel_reference(0xFF0000FFu, 0xFFFF0000u, half));
+    stage.draw(); // nothing moved: not drawn again
+    EXPECT_EQ(presenter.frames, 4);
+
+    stage.finish_effect();
+    EXPECT_EQ(ended, 0); // the end handler waits for the engine
+    for (auto& handler : tweens.take_handlers()) handler();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(stage.transition_state(), kTransitionNone);
+    stage.draw();
+    EXPECT_EQ(screen_pixel(stage, 5, 5), 0xFFFF0000u);
+    tweens.advance(now += 10);
+    EXPECT_FALSE(tweens.has_handlers());
+}
+
+TEST(StageTransition, ANewTreeDropsTheRunningTransition) {
+    store_default_settings();
+    CTweenRegistry::instance().clear();
+    CStage stage(nullptr, 16, 16);
+    two_pages(stage, 0xFF0000FFu, 0xFFFF0000u);
+    int ended = 0;
+    ASSERT_FALSE(stage.start_crossfade(100, [&] { ++ended; }));
+    stage.reset_root();
+    EXPECT_EQ(stage.transition_state(), kTransitionNone);
+    CTweenRegistry::instance().advance(1000);
+    CTweenRegistry::instance().advance(1200);
+    for (auto& handler : CTweenRegistry::instance().take_handlers()) handler();
+    EXPECT_EQ(ended, 0);
+}
+
+namespace {
+
+std::shared_ptr<CSurface> read_png(const std::string& path) {
+    auto file = std::make_shared<CFile>();
+    if (file->open_disk(path)) return nullptr;
+    auto picture = std::make_shared<CSurface>();
+    CPng png;
+    return png.load(picture, file) ? nullptr : picture;
+}
+
+} // namespace
+
+TEST(StageScreenshot, BarsAreCutAndNegativeOffsetsClamped) {
+    test::CTempCurrentFolder folder;
+    for (bool side_cut : {false, true}) {
+        store_default_settings();
+        auto& settings = CDynamicVariables::instance();
+        settings.set_int("ini.Width", 80);
+        settings.set_int("ini.Height", 60);
+        settings.set_bool("ini.SideCut", side_cut);
+        // 80 x 60 in a 100 x 60 window: 10-pixel black bars beside the picture, or (side
+        // cut) the picture scaled to the width with its top and bottom cut off.
+        CStage stage(nullptr, 100, 60);
+        EXPECT_TRUE(stage.save_screenshot("none.png", 80, 60)); // no takess yet
+        EXPECT_FALSE(std::filesystem::exists("none.png"));
+        auto layer = stage.renderer()->create_layer();
+        layer->set_image(make_surface(80, 60, kFormatOpaque));
+        layer->get_image()->fill(0xFFFF0000u);
+        stage.root()->set_child("0", std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer));
+        stage.flip();
+        stage.draw();
+        stage.take_screenshot();
+        ASSERT_EQ(stage.screenshot()->get_width(), 100);
+        ASSERT_FALSE(stage.save_screenshot("shot.png", 40, 30));
+        auto shot = read_png("shot.png");
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->get_width(), 40);
+        EXPECT_EQ(shot->get_height(), 30);
+        // Every corner shows the picture (scaled pictures may differ from pure red by the
+        // compositor's rounding), none a bar.
+        const uint32_t picture = stage.screenshot()->get_pixel(50, 30);
+        EXPECT_EQ(picture & 0xFF00FFFFu, 0xFF000000u);
+        for (int x : {0, 39})
+            for (int y : {0, 29}) EXPECT_EQ(shot->get_pixel(x, y), picture) << side_cut << " " << x << " " << y;
+    }
+    store_default_settings();
+}
