@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gfx/surface.h"
 
 namespace corvane {
@@ -71,7 +75,28 @@ void scale_bilinear(const CPixelView& src, uint8_t* out, int width, int height, 
         }
         uint8_t* o = out + size_t(y) * out_pitch;
         const uint16_t* b = blended.data();
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Two target pixels at a time: their four 16-bit channels side by side, the
+        // products widened to 32 bits from their low and high halves.
+        for (; x + 2 <= width; x += 2) {
+            const size_t i = size_t(x);
+            const __m128i p = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + left[i])),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + left[i + 1])));
+            const __m128i q = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + right[i])),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + right[i + 1])));
+            const __m128i f = _mm_unpacklo_epi64(_mm_set1_epi16(short(weight[i])), _mm_set1_epi16(short(weight[i + 1])));
+            const __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+            const __m128i pl = _mm_mullo_epi16(p, g), ph = _mm_mulhi_epu16(p, g);
+            const __m128i ql = _mm_mullo_epi16(q, f), qh = _mm_mulhi_epu16(q, f);
+            const __m128i first = _mm_add_epi32(_mm_unpacklo_epi16(pl, ph), _mm_unpacklo_epi16(ql, qh));
+            const __m128i second = _mm_add_epi32(_mm_unpackhi_epi16(pl, ph), _mm_unpackhi_epi16(ql, qh));
+            const __m128i words = _mm_packs_epi32(_mm_srli_epi32(first, 16), _mm_srli_epi32(second, 16));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(words, words));
+            o += 8;
+        }
+#endif
+        for (; x < width; ++x) {
             const uint32_t fx = weight[size_t(x)], gx = 256 - fx;
             const uint16_t* p = b + left[size_t(x)];
             const uint16_t* q = b + right[size_t(x)];

@@ -99,7 +99,7 @@ void CStage::reset_root() {
     m_transition_tween = 0;
     ++m_transition_id;
     m_transition_end = nullptr;
-    if (m_transition == kTransitionRule && m_capture_layer) m_capture_layer->set_mask(nullptr);
+    show_plain_capture();
     m_transition = kTransitionNone;
     m_capture_needed = true;
     m_root = std::make_shared<CCorvaneLayer>(m_renderer, m_surfaces);
@@ -230,23 +230,72 @@ void CStage::draw_transition(bool recapture) {
         m_root->draw_back(m_plain_matrix, 255.0f);
         m_renderer->set_target(nullptr);
     }
-    if (m_transition == kTransitionRule && m_mask && m_rule) {
-        if (m_capture_layer->get_mask() != m_mask) m_capture_layer->set_mask(m_mask);
-        const uint32_t rule_serial = m_rule->get_serial();
-        // A frame with the same threshold shows the same mask: the layer keeps its picture.
-        if (!m_mask_valid || m_mask_level != m_level || m_mask_vague != m_vague || m_mask_rule_serial != rule_serial) {
-            compute_rule_mask(*m_rule, *m_mask, m_level, m_vague);
-            m_mask_valid = true;
-            m_mask_level = m_level;
-            m_mask_vague = m_vague;
-            m_mask_rule_serial = rule_serial;
+    if (m_transition == kTransitionRule && m_rule) {
+        // Unscaled, the masked picture is made here directly: a nearest copy with an 8-bit
+        // mask m has alpha 255 * (m + 1) / 256 = m, so the mask can be written into the
+        // alpha of a copy of the capture, and the layer blends it without resampling a
+        // whole screen every frame. Scaled, the layer resamples with the mask.
+        if (m_stage_matrix.has_rotation_or_scale() || !prepare_masked_capture()) {
+            if (m_capture_layer->get_image() != m_capture) m_capture_layer->set_image(m_capture);
+            if (m_mask) {
+                if (m_capture_layer->get_mask() != m_mask) m_capture_layer->set_mask(m_mask);
+                update_mask(*m_mask, false);
+            }
         }
     }
     m_capture_layer->draw(m_stage_matrix, 255.0f);
 }
 
+void CStage::show_plain_capture() {
+    if (!m_capture_layer) return;
+    if (m_capture_layer->get_image() != m_capture) m_capture_layer->set_image(m_capture);
+    else if (m_capture_layer->get_mask()) m_capture_layer->set_mask(nullptr);
+}
+
+bool CStage::prepare_masked_capture() {
+    if (!m_masked) {
+        m_masked = m_renderer->create_surface();
+        if (!m_masked || m_masked->create(m_logical_width, m_logical_height, kFormatAlpha, 0)) {
+            m_masked.reset();
+            return false;
+        }
+        m_masked_serial = 0;
+    }
+    // The colours follow the capture whenever it is drawn again.
+    const bool colours = m_masked_serial != m_capture->get_serial();
+    if (colours) {
+        const size_t bytes = size_t(m_logical_width) * 4;
+        m_capture->lock();
+        m_masked->lock();
+        for (int y = 0; y < m_logical_height; ++y) {
+            const uint8_t* src = m_capture->get_row(y);
+            uint8_t* dst = m_masked->get_row(y);
+            if (src && dst) std::memcpy(dst, src, bytes);
+        }
+        m_masked->unlock();
+        m_capture->unlock();
+        m_masked_serial = m_capture->get_serial();
+    }
+    update_mask(*m_masked, colours);
+    if (m_capture_layer->get_image() != m_masked) m_capture_layer->set_image(m_masked);
+    return true;
+}
+
+void CStage::update_mask(ISurface& target, bool force) {
+    const uint32_t rule_serial = m_rule->get_serial();
+    // A frame with the same threshold shows the same mask: the layer keeps its picture.
+    if (!force && m_mask_target == &target && m_mask_level == m_level && m_mask_vague == m_vague &&
+        m_mask_rule_serial == rule_serial)
+        return;
+    compute_rule_mask(*m_rule, target, m_level, m_vague);
+    m_mask_target = &target;
+    m_mask_level = m_level;
+    m_mask_vague = m_vague;
+    m_mask_rule_serial = rule_serial;
+}
+
 void CStage::flip() {
-    if (m_transition == kTransitionRule && m_capture_layer) m_capture_layer->set_mask(nullptr);
+    if (m_transition == kTransitionRule) show_plain_capture();
     m_transition = kTransitionNone;
     m_capture_needed = true;
     m_root->commit_back();
@@ -279,7 +328,7 @@ bool CStage::ensure_transition_surfaces() {
 void CStage::begin_transition(int state, std::unique_ptr<ITween> tween, std::function<void()> on_end) {
     CTweenRegistry& registry = CTweenRegistry::instance();
     if (m_transition_tween) registry.stop_tween(m_transition_tween);
-    if (m_transition == kTransitionRule && state != kTransitionRule) m_capture_layer->set_mask(nullptr);
+    if (state != kTransitionRule) show_plain_capture();
     m_transition = state;
     m_transition_end = std::move(on_end);
     m_transition_tween = registry.register_tween(std::move(tween));
@@ -331,7 +380,7 @@ RuleWipeResult CStage::start_rule_wipe(const std::string& rule, int time, int va
     // The threshold runs from where no rule value has passed it to where all have.
     const double from = -double(vague), to = 255.0 + double(vague);
     m_level = tween_value_cast<int>(from);
-    m_mask_valid = false;
+    m_mask_target = nullptr;
     auto tween = std::make_unique<CTransitionTween>(
         [self = std::weak_ptr<CStage*>(m_self)](int v) {
             if (auto s = self.lock()) (*s)->m_level = v;

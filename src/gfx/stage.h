@@ -125,6 +125,14 @@ private:
     // Step of draw(): the back pages into the capture surface when needed, the mask of a
     // rule wipe, and the capture layer over the tree.
     void draw_transition(bool recapture);
+    // The capture layer shows the capture surface without a mask.
+    void show_plain_capture();
+    // The capture's colours with the rule mask as alpha in one picture for the capture
+    // layer; false when that picture cannot be made.
+    bool prepare_masked_capture();
+    // Writes the rule mask into target (8-bit, or the alpha of 4-byte pixels) unless it
+    // already holds this threshold's mask.
+    void update_mask(ISurface& target, bool force);
     // The signature of what the transition adds to the picture.
     uint64_t transition_signature() const;
 
@@ -163,8 +171,10 @@ private:
     uint32_t m_transition_tween = 0;         // handle in the tween registry; 0 = none
     uint32_t m_transition_id = 0;            // tells a stale end handler from the current one
     std::function<void()> m_transition_end;
-    // The mask's inputs when it was last computed.
-    bool m_mask_valid = false;
+    std::shared_ptr<ISurface> m_masked;      // unscaled rule wipes: capture colours, mask alpha
+    uint32_t m_masked_serial = 0;            // the capture serial its colours were copied at
+    // The mask's inputs when it was last computed, and where it went.
+    const ISurface* m_mask_target = nullptr;
     int m_mask_level = 0;
     int m_mask_vague = 0;
     uint32_t m_mask_rule_serial = 0;

@@ -120,7 +120,9 @@ public:
         m_window = SDL_CreateWindow(c.title.c_str(), c.x, c.y, c.client_width, c.client_height, flags);
         if (!m_window) return true;
         // The picture is composed in software; SDL's software renderer copies it to the
-        // window surface without loading a GL driver.
+        // window surface. The surface must be the X server's own (shared memory), not one
+        // SDL uploads through GL each frame: that upload cost several times the composing.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
         if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, 0);
         if (!m_renderer) {

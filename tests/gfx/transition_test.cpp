@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -11,8 +12,8 @@
 #include "common/fixtures.h"
 #include "display/corvane_layer.h"
 #include "display/tween_registry.h"
-#include "gfx/composite.h"
 #include "fs/file.h"
+#include "gfx/composite.h"
 #include "gfx/picture_scale.h"
 #include "gfx/png.h"
 #include "gfx/rule_mask.h"
@@ -162,6 +163,13 @@ TEST(PictureScale, ScreenshotsHalveWhileBelowHalfThenScale) {
 
 namespace {
 
+// Default settings with this logical screen size.
+void logical_size(int w, int h) {
+    store_default_settings();
+    CDynamicVariables::instance().set_int("ini.Width", w);
+    CDynamicVariables::instance().set_int("ini.Height", h);
+}
+
 struct CountingPresenter : IPresenter {
     int frames = 0;
     void present(const uint8_t*, int, int, int) override { ++frames; }
@@ -188,7 +196,7 @@ uint32_t screen_pixel(CStage& stage, int x, int y) {
 } // namespace
 
 TEST(StageTransition, CrossFadeRedrawsEveryFrameAndACutCommits) {
-    store_default_settings();
+    logical_size(32, 24);
     CTweenRegistry::instance().clear();
     CountingPresenter presenter;
     CStage stage(&presenter, 32, 24);
@@ -226,7 +234,7 @@ TEST(StageTransition, CrossFadeRedrawsEveryFrameAndACutCommits) {
 }
 
 TEST(StageTransition, ANewTreeDropsTheRunningTransition) {
-    store_default_settings();
+    logical_size(16, 16);
     CTweenRegistry::instance().clear();
     CStage stage(nullptr, 16, 16);
     two_pages(stage, 0xFF0000FFu, 0xFFFF0000u);
@@ -285,5 +293,111 @@ TEST(StageScreenshot, BarsAreCutAndNegativeOffsetsClamped) {
         for (int x : {0, 39})
             for (int y : {0, 29}) EXPECT_EQ(shot->get_pixel(x, y), picture) << side_cut << " " << x << " " << y;
     }
+    store_default_settings();
+}
+
+namespace {
+
+// A rule picture file: a diagonal ramp over w x h.
+void write_rule(const std::string& path, int w, int h) {
+    std::vector<uint8_t> grey(size_t(w) * size_t(h)), bytes;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) grey[size_t(y) * size_t(w) + size_t(x)] = uint8_t((x + y) * 255 / (w + h - 2));
+    ASSERT_FALSE(encode_png(w, h, kFormatGrey, [&](int y) { return grey.data() + size_t(y) * size_t(w); }, -1,
+                            CPng::TextMap(), bytes));
+    ASSERT_FALSE(write_file_atomically(path, bytes));
+}
+
+std::shared_ptr<CSurface> pattern(int w, int h) {
+    auto s = make_surface(w, h, kFormatOpaque);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = s->get_row(y) + x * 4;
+            p[0] = uint8_t(x * 9), p[1] = uint8_t(y * 11), p[2] = uint8_t(200 - x), p[3] = 255;
+        }
+    return s;
+}
+
+} // namespace
+
+TEST(StageTransition, UnscaledRuleWipeShowsTheBackPageThroughTheMask) {
+    test::CTempCurrentFolder folder;
+    write_rule("rule.png", 32, 24);
+    logical_size(32, 24);
+    CTweenRegistry& tweens = CTweenRegistry::instance();
+    tweens.clear();
+    CStage stage(nullptr, 32, 24);
+    auto node = [&](std::shared_ptr<ISurface> image) {
+        auto layer = stage.renderer()->create_layer();
+        layer->set_image(std::move(image));
+        return std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer);
+    };
+    auto front = make_surface(32, 24, kFormatOpaque);
+    front->fill(0xFF2040C0u);
+    auto back = pattern(32, 24);
+    stage.root()->set_child("0", node(front));
+    stage.flip();
+    stage.root()->set_child("0", node(back));
+    ASSERT_EQ(stage.start_rule_wipe("rule", 100, 8, nullptr), RuleWipeResult::Started);
+
+    // The same frame composed plainly: the front, then the back page as a layer with the
+    // rule mask of the current threshold.
+    auto plain = std::make_shared<CSoftwareRenderer>();
+    ASSERT_FALSE(plain->initialize(nullptr, 32, 24));
+    auto front_layer = plain->create_layer();
+    front_layer->set_image(front);
+    auto rule = std::make_shared<CSurface>();
+    ASSERT_FALSE(stage.loaders()->load_file(rule, "rule"));
+    auto mask = make_surface(32, 24, kFormatGrey);
+    auto back_layer = plain->create_layer();
+    back_layer->set_image(back);
+    back_layer->set_mask(mask);
+
+    uint32_t now = 1000;
+    for (int frame = 0; frame < 12; ++frame) {
+        tweens.advance(now += 10);
+        stage.draw();
+        compute_rule_mask(*rule, *mask, stage.rule_level(), 8);
+        plain->clear();
+        front_layer->draw(CMatrix2D(), 255.0f);
+        back_layer->draw(CMatrix2D(), 255.0f);
+        auto* screen = dynamic_cast<CSoftwareRenderer*>(stage.renderer().get())->screen().get();
+        for (int y = 0; y < 24; ++y)
+            ASSERT_EQ(std::memcmp(screen->get_row(y), plain->screen()->get_row(y), 32 * 4), 0)
+                << "frame " << frame << " row " << y << " level " << stage.rule_level();
+    }
+    tweens.clear();
+}
+
+TEST(StageTransition, ScaledRuleWipeMasksTheResampledCapture) {
+    test::CTempCurrentFolder folder;
+    write_rule("rule.png", 8, 8); // tiled
+    logical_size(32, 24);
+    CTweenRegistry& tweens = CTweenRegistry::instance();
+    tweens.clear();
+    CStage stage(nullptr, 64, 48); // twice the logical size
+    auto node = [&](uint32_t colour) {
+        auto layer = stage.renderer()->create_layer();
+        layer->set_image(make_surface(32, 24, kFormatOpaque));
+        layer->get_image()->fill(colour);
+        return std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer);
+    };
+    stage.root()->set_child("0", node(0xFF0000FFu));
+    stage.flip();
+    stage.draw();
+    auto* screen = dynamic_cast<CSoftwareRenderer*>(stage.renderer().get())->screen().get();
+    const uint32_t old_picture = screen->get_pixel(12, 12); // scaled blue
+    stage.root()->set_child("0", node(0xFFFF0000u));
+    ASSERT_EQ(stage.start_rule_wipe("rule", 100, 0, nullptr), RuleWipeResult::Started);
+    tweens.advance(1000);
+    tweens.advance(1050); // level 127: the dark half of each tile has switched
+    stage.draw();
+    // Dark rule values show the new red, bright ones the old blue, away from the
+    // tiles' edges where the scaled mask is interpolated.
+    EXPECT_EQ(screen->get_pixel(1, 1) & 0xFF0000FFu, 0xFF000000u) << std::hex << screen->get_pixel(1, 1);
+    EXPECT_GT(screen->get_pixel(1, 1) >> 16 & 0xFF, 0xF0u);
+    EXPECT_EQ(screen->get_pixel(12, 12), old_picture);
+    EXPECT_EQ(screen->get_pixel(17, 1), screen->get_pixel(1, 1)); // tiled
+    tweens.clear();
     store_default_settings();
 }

@@ -1,0 +1,174 @@
+// One 1280x720 frame of a busy scene (an opaque background, three alpha sprites of
+// 450x650, a 1240x220 window at opacity 200, 100 glyphs of 24x24) while a cross-fade or a
+// rule wipe (vague 32) shows a new page, as the stage draws it, at 60 frames per second
+// of a 1 s transition (the back page is captured at the start of each transition, the
+// wipe's mask is computed every frame). Also the screenshot scaler.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dynamic_variables.h"
+#include "app/settings.h"
+#include "display/corvane_layer.h"
+#include "display/layer.h"
+#include "display/tween_registry.h"
+#include "gfx/picture_scale.h"
+#include "gfx/png.h"
+#include "gfx/renderer.h"
+#include "gfx/stage.h"
+#include "gfx/surface.h"
+
+using namespace corvane;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+void put(ISurface& s, int x, int y, int b, int g, int r, int a) {
+    uint8_t* p = s.get_row(y) + 4 * x;
+    p[0] = uint8_t(b);
+    p[1] = uint8_t(g);
+    p[2] = uint8_t(r);
+    p[3] = uint8_t(a);
+}
+
+std::shared_ptr<ISurface> background(int w, int h, int seed) {
+    auto s = make_surface(w, h, kFormatOpaque);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) put(*s, x, y, (x + seed) & 255, y & 255, (x ^ y) & 255, 255);
+    return s;
+}
+
+// An ellipse: opaque inside, an 8-pixel soft edge, transparent around it.
+std::shared_ptr<ISurface> sprite(int w, int h, int seed) {
+    auto s = make_surface(w, h, kFormatAlpha);
+    const double cx = w / 2.0, cy = h / 2.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x + 0.5 - cx) / cx, dy = (y + 0.5 - cy) / cy;
+            const double edge = (1.0 - std::sqrt(dx * dx + dy * dy)) * std::min(cx, cy) / 8.0;
+            const int a = edge <= 0 ? 0 : edge >= 1 ? 255 : int(edge * 255);
+            put(*s, x, y, (x * 3 + seed) & 255, (y + seed * 7) & 255, (x + y) & 255, a);
+        }
+    return s;
+}
+
+std::shared_ptr<ISurface> panel(int w, int h) {
+    auto s = make_surface(w, h, kFormatAlpha);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) put(*s, x, y, 40, 30, 20 + (y & 63), 180);
+    return s;
+}
+
+std::shared_ptr<ISurface> glyph(int n, int seed) {
+    auto s = make_surface(n, n, kFormatAlpha);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int v = ((x * 5 + y * 3 + seed) % 17);
+            put(*s, x, y, 255, 255, 255, v < 9 ? 0 : v < 11 ? 128 : 255);
+        }
+    return s;
+}
+
+void add(CStage& stage, const std::string& id, std::shared_ptr<ISurface> image, int x, int y, int alpha = 255) {
+    auto layer = stage.renderer()->create_layer();
+    layer->set_image(std::move(image));
+    layer->set_left(x);
+    layer->set_top(y);
+    layer->set_alpha(alpha);
+    stage.root()->set_child(id, std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer));
+}
+
+// The busy scene on the back page; `seed` makes each page's background different.
+void busy_page(CStage& stage, int seed) {
+    add(stage, "0", background(kWidth, kHeight, seed), 0, 0);
+    for (int i = 0; i < 3; ++i) add(stage, std::to_string(10 + i), sprite(450, 650, i + seed), 20 + 400 * i, 40);
+    add(stage, "20", panel(1240, 220), 20, 490, 200);
+    for (int i = 0; i < 100; ++i)
+        add(stage, "30." + std::to_string(i), glyph(24, i + seed), 40 + (i % 40) * 28, 510 + (i / 40) * 30);
+}
+
+// A game folder in a temporary directory with a 1280x720 rule picture (diagonal ramp).
+struct CBenchFolder {
+    std::filesystem::path old, dir;
+    CBenchFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        dir = tmpl;
+        old = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        std::vector<uint8_t> grey(size_t(kWidth) * kHeight), bytes;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) grey[size_t(y) * kWidth + size_t(x)] = uint8_t((x + y) * 255 / (kWidth + kHeight));
+        encode_png(kWidth, kHeight, kFormatGrey, [&](int y) { return grey.data() + size_t(y) * kWidth; }, -1,
+                   CPng::TextMap(), bytes);
+        write_file_atomically((dir / "rule.png").string(), bytes);
+    }
+    ~CBenchFolder() {
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void run_transition(benchmark::State& state, bool rule) {
+    CBenchFolder folder;
+    store_default_settings();
+    CDynamicVariables::instance().set_int("ini.Width", kWidth);
+    CDynamicVariables::instance().set_int("ini.Height", kHeight);
+    CTweenRegistry& tweens = CTweenRegistry::instance();
+    tweens.clear();
+    CStage stage(nullptr, kWidth, kHeight);
+    busy_page(stage, 0);
+    stage.flip();
+    stage.draw();
+    stage.draw();
+    int page = 1;
+    auto start = [&] {
+        busy_page(stage, page++);
+        if (rule) stage.start_rule_wipe("rule", 1000, 32, nullptr);
+        else stage.start_crossfade(1000, nullptr);
+    };
+    start();
+    uint32_t now = 1000;
+    int64_t transitions = 0;
+    for (auto _ : state) {
+        tweens.advance(now += 16);
+        for (auto& handler : tweens.take_handlers()) handler();
+        if (stage.transition_state() == kTransitionNone) {
+            state.PauseTiming();
+            start();
+            ++transitions;
+            state.ResumeTiming();
+        }
+        stage.draw();
+    }
+    state.counters["transitions"] = double(transitions);
+    tweens.clear();
+}
+
+void BM_CrossFadeFrame(benchmark::State& state) { run_transition(state, false); }
+void BM_RuleWipeFrame(benchmark::State& state) { run_transition(state, true); }
+
+// A screenshot of the whole screen scaled for a save thumbnail, or to half size.
+void BM_ScreenshotScale(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    auto shot = background(kWidth, kHeight, 3);
+    std::vector<const uint8_t*> rows;
+    for (int y = 0; y < kHeight; ++y) rows.push_back(shot->get_row(y));
+    CSurface out;
+    for (auto _ : state) {
+        scale_screenshot(CPixelView{rows.data(), kWidth, kHeight}, w, h, out);
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CrossFadeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleWipeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotScale)->Args({160, 120})->Args({640, 360})->Args({1000, 600})->Unit(benchmark::kMillisecond);
