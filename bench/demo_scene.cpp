@@ -1,0 +1,111 @@
+// Frames of the demo game's busiest scene (1280x720: the day background, three crows of
+// 450x650, the window of 1240x220 at opacity 200 and forty stars with endless alpha
+// tweens) while a cross-fade or a rule wipe shows it, run by the real engine from the
+// demo's own pictures and tags. A frame is what the window does each frame: advance the
+// tweens, the engine's update, the stage's drawing. Transitions restart back to back.
+// The pictures are drawn first when missing (scripts/demo_art.sh).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "app/dynamic_variables.h"
+#include "app/settings.h"
+#include "display/tween_registry.h"
+#include "engine/corvane.h"
+#include "gfx/stage.h"
+#include "platform/clock.h"
+
+namespace fs = std::filesystem;
+using namespace corvane;
+
+namespace {
+
+constexpr uint32_t kFrameMs = 16;
+
+// The busiest scene's tags, as games/demo/main.iet writes them.
+const char* const kScene = R"([lyc id=0 file=image/bg_day.png]
+[lyc id=10 file=image/crow_black.png]
+[lyprop id=10 left=40 top=40]
+[lyc id=11 file=image/crow_blue.png]
+[lyprop id=11 left=790 top=40]
+[lyc id=12 file=image/crow_red.png]
+[lyprop id=12 left=415 top=40]
+[var name=i data=0]
+[loop estimate=$i<40]
+[lyc id=$'30.'+i file=image/star.png]
+[lyprop id=$'30.'+i left=$40+(i%20)*60 top=$12+(i/20)*26]
+[lytween id=$'30.'+i param=alpha from=255 to=40 time=700 yoyo=-1 delay=$(i*53)%700]
+[var name=i data=$i+1]
+[/loop]
+[lyc id=20 file=image/window.png]
+[lyprop id=20 left=20 top=490 alpha=200]
+)";
+
+// Shows the scene, then keeps replacing the background under it with `transition`.
+std::string make_script(const std::string& transition) {
+    return std::string(kScene) + "[flip]\n*again\n[lyc id=0 file=image/bg_night.png]\n" + transition +
+           "\n[lyc id=0 file=image/bg_day.png]\n" + transition + "\n[jump label=again]\n";
+}
+
+void run(benchmark::State& state, const std::string& transition) {
+    const fs::path source = CORVANE_SOURCE_DIR;
+    const fs::path images = source / "games" / "demo" / "image";
+    std::string command = (source / "scripts" / "demo_art.sh").string();
+    command.insert(command.begin(), '"');
+    command.push_back('"');
+    if (!fs::exists(images / ".done") && std::system(command.c_str()) != 0) {
+        state.SkipWithError("the demo's pictures could not be drawn");
+        return;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("corvane-bench-demo-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::create_directory_symlink(images, dir / "image");
+    std::ofstream(dir / "main.iet") << make_script(transition);
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    store_default_settings();
+    CDynamicVariables& reg = CDynamicVariables::instance();
+    reg.set_int("ini.Width", 1280);
+    reg.set_int("ini.Height", 720);
+    use_fixed_clock(1000);
+    CTweenRegistry& tweens = CTweenRegistry::instance();
+    tweens.clear();
+    {
+        CCorvane engine(nullptr, nullptr, 1280, 720);
+        if (engine.boot()) state.SkipWithError("boot failed");
+        auto frame = [&] {
+            advance_fixed_clock(kFrameMs);
+            tweens.advance(timer_now());
+            engine.update(timer_now());
+            engine.stage().draw();
+        };
+        for (int i = 0; i < 10; ++i) frame(); // decoding and the first capture
+        int64_t transition_frames = 0;
+        for (auto _ : state) {
+            frame();
+            if (engine.stage().transition_state() != kTransitionNone) ++transition_frames;
+        }
+        state.counters["in_transition"] = double(transition_frames) / double(state.iterations());
+    }
+    tweens.clear();
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+
+void BM_DemoCrossFade(benchmark::State& state) { run(state, "[trans type=1 time=800]"); }
+void BM_DemoRuleWipeCircle(benchmark::State& state) {
+    run(state, "[trans type=2 rule=image/rule_circle.png vague=48 time=1200]");
+}
+void BM_DemoRuleWipeDiagonal(benchmark::State& state) {
+    run(state, "[trans type=2 rule=image/rule_diagonal.png vague=64 time=1000]");
+}
+
+} // namespace
+
+BENCHMARK(BM_DemoCrossFade)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoRuleWipeCircle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoRuleWipeDiagonal)->Unit(benchmark::kMillisecond);
