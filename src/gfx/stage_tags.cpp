@@ -5,6 +5,7 @@
 
 #include "app/debug_log.h"
 #include "app/dynamic_variables.h"
+#include "app/paths.h"
 #include "engine/corvane.h"
 #include "fs/file.h"
 #include "fs/file_name.h"
@@ -80,15 +81,6 @@ void tag_trans(CCorvane& e, CScriptBlock& b, bool replay) {
 }
 
 void tag_takess(CCorvane& e, CScriptBlock&, bool) { e.stage().take_screenshot(); }
-
-// A name relative to the save folder, as the disk knows it.
-std::string save_folder_path(const std::string& file) {
-    std::string disk = to_disk_name(file);
-    if (!disk.empty() && disk[0] == '/') return disk;
-    const std::string& folder = CDynamicVariables::instance().get_string("SaveDataPath");
-    if (folder.empty()) return disk;
-    return folder.back() == '/' ? folder + disk : folder + "/" + disk;
-}
 
 void tag_savess(CCorvane& e, CScriptBlock& b, bool) {
     CStage& stage = e.stage();

@@ -11,6 +11,7 @@
 
 #include "app/debug_log.h"
 #include "app/dynamic_variables.h"
+#include "app/paths.h"
 #include "engine/corvane.h"
 #include "fs/pack_file.h"
 #include "vars/corvane_variables.h"
@@ -82,15 +83,6 @@ void var_unixtime(CCorvane& e, const CScriptBlock&, const std::string& name) {
 
 // Scripts compare against this exact text, so it names the platform they were written for.
 void var_os(CCorvane& e, const CScriptBlock&, const std::string& name) { e.variables().set_string(name, "windows"); }
-
-// A name relative to the save folder, as the disk knows it.
-std::string save_folder_path(const std::string& file) {
-    std::string disk = to_disk_name(file);
-    if (!disk.empty() && disk[0] == '/') return disk;
-    const std::string& folder = CDynamicVariables::instance().get_string("SaveDataPath");
-    if (folder.empty()) return disk;
-    return folder.back() == '/' ? folder + disk : folder + "/" + disk;
-}
 
 void var_file_exist(CCorvane& e, const CScriptBlock& b, const std::string& name) {
     const std::string& file = b.get("file");
