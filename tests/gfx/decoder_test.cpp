@@ -6,13 +6,20 @@
 
 #include <random>
 
+#include "app/dynamic_variables.h"
+#include "app/settings.h"
+#include "display/corvane_layer.h"
+#include "display/layer.h"
 #include "gfx/image_loader.h"
 #include "gfx/jpeg.h"
 #include "gfx/mja.h"
 #include "gfx/png.h"
 #include "gfx/psd.h"
+#include "gfx/renderer.h"
+#include "gfx/stage.h"
 #include "gfx_fixtures.h"
 #include "platform/clock.h"
+#include "platform/presenter.h"
 
 namespace corvane {
 namespace {
@@ -213,6 +220,53 @@ TEST(JpegDecode, ColourGreyAndAlphaPlane) {
         EXPECT_TRUE(near(bgra(*s, 15, 7)[3], 255));
         EXPECT_TRUE(near(bgra(*s, 15, 7)[2], 200));
     }
+}
+
+// The picture an alpha JPEG gives on the screen, exactly: flat 8 x 8 blocks at quality 100
+// decode without loss, so the blend can be worked out by hand. Grey 128 over opaque black
+// with alpha 64: ps = 128 x 64 >> 8 = 32, ao = (255 x 191 >> 8) + 64 = 254, colour
+// truncate(32 / (254 / 255)) = 32; with alpha 255: 128 x 255 >> 8 = 127.
+TEST(JpegDecode, AlphaPlanePictureOnTheScreen) {
+    struct CCapture : IPresenter {
+        std::vector<uint8_t> bytes;
+        int stride = 0;
+        void present(const uint8_t* bgra, int, int height, int row_bytes) override {
+            bytes.assign(bgra, bgra + size_t(height) * size_t(row_bytes));
+            stride = row_bytes;
+        }
+    } screen;
+    store_default_settings();
+    CDynamicVariables::instance().set_int("ini.Width", 16);
+    CDynamicVariables::instance().set_int("ini.Height", 8);
+    CStage stage(&screen, 16, 8);
+    auto black = make_surface(16, 8, kFormatOpaque);
+    black->fill(0xFF000000u);
+    std::vector<uint8_t> alpha_plane;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) alpha_plane.push_back(x < 8 ? 64 : 255);
+    const std::string colour = test::flat_jpeg(16, 8, 128, 128, 128);
+    const std::string alpha = test::make_jpeg(16, 8, 1, alpha_plane);
+    CJpg jpg;
+    auto picture = std::make_shared<CSurface>();
+    ASSERT_FALSE(jpg.decode_memory(picture, reinterpret_cast<const uint8_t*>(colour.data()), colour.size(),
+                                   reinterpret_cast<const uint8_t*>(alpha.data()), alpha.size()));
+    ASSERT_EQ(bgra(*picture, 2, 2), (std::vector<int>{128, 128, 128, 64}));
+    ASSERT_EQ(bgra(*picture, 12, 2), (std::vector<int>{128, 128, 128, 255}));
+    int n = 0;
+    for (const auto& image : {std::shared_ptr<ISurface>(black), std::shared_ptr<ISurface>(picture)}) {
+        auto layer = stage.renderer()->create_layer();
+        layer->set_image(image);
+        stage.root()->set_child(std::to_string(n++),
+                                std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer));
+    }
+    stage.flip();
+    stage.draw();
+    auto at = [&](int x, int y) {
+        const uint8_t* p = screen.bytes.data() + size_t(y) * size_t(screen.stride) + size_t(x) * 4;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(2, 2), (std::vector<int>{32, 32, 32}));
+    EXPECT_EQ(at(12, 5), (std::vector<int>{127, 127, 127}));
 }
 
 TEST(JpegDecode, MismatchedOrMalformedInputFails) {
