@@ -5,97 +5,24 @@
 // and turning every frame (resampled every frame).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "display/corvane_layer.h"
-#include "display/layer.h"
+#include "../tests/common/test_renderer.h"
+#include "bench_scene.h"
 #include "gfx/composite.h"
-#include "gfx/renderer.h"
-#include "gfx/surface.h"
 
 using namespace corvane;
+using namespace corvane::bench;
+using corvane::test::CTestRenderer;
 
 namespace {
 
-class CBenchRenderer : public IGraphicsRenderer, public std::enable_shared_from_this<CBenchRenderer> {
-public:
-    CBenchRenderer(int w, int h, int format) : m_screen(make_surface(w, h, format)) {}
-    bool initialize(IPresenter*, int, int) override { return false; }
-    void begin_scene() override {}
-    void end_scene() override {}
-    void clear() override { m_screen->clear(); }
-    int get_width() const override { return m_screen->get_width(); }
-    int get_height() const override { return m_screen->get_height(); }
-    std::shared_ptr<ISurface> get_target() override { return m_target ? m_target : m_screen; }
-    void set_target(std::shared_ptr<ISurface> s) override { m_target = std::move(s); }
-    bool capture(ISurface&) override { return true; }
-    int get_composition_mode() const override { return m_mode; }
-    void set_composition_mode(int mode) override { m_mode = mode; }
-    std::shared_ptr<ILayer> create_layer() override { return std::make_shared<CLayer>(shared_from_this()); }
-    std::shared_ptr<ISurface> create_surface() override { return std::make_shared<CSurface>(); }
-    const std::shared_ptr<CSurface>& screen() const { return m_screen; }
-
-private:
-    std::shared_ptr<CSurface> m_screen;
-    std::shared_ptr<ISurface> m_target;
-    int m_mode = kCompositionNormal;
-};
-
-void put(ISurface& s, int x, int y, int b, int g, int r, int a) {
-    uint8_t* p = s.get_row(y) + 4 * x;
-    p[0] = uint8_t(b);
-    p[1] = uint8_t(g);
-    p[2] = uint8_t(r);
-    p[3] = uint8_t(a);
-}
-
-std::shared_ptr<ISurface> background(int w, int h) {
-    auto s = make_surface(w, h, kFormatOpaque);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) put(*s, x, y, x & 255, y & 255, (x ^ y) & 255, 255);
-    return s;
-}
-
-// An ellipse: opaque inside, an 8-pixel soft edge, transparent around it (like a
-// character sprite's bounding box).
-std::shared_ptr<ISurface> sprite(int w, int h, int seed) {
-    auto s = make_surface(w, h, kFormatAlpha);
-    const double cx = w / 2.0, cy = h / 2.0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double dx = (x + 0.5 - cx) / cx, dy = (y + 0.5 - cy) / cy;
-            const double edge = (1.0 - std::sqrt(dx * dx + dy * dy)) * std::min(cx, cy) / 8.0;
-            const int a = edge <= 0 ? 0 : edge >= 1 ? 255 : int(edge * 255);
-            put(*s, x, y, (x * 3 + seed) & 255, (y + seed * 7) & 255, (x + y) & 255, a);
-        }
-    return s;
-}
-
-std::shared_ptr<ISurface> panel(int w, int h) {
-    auto s = make_surface(w, h, kFormatAlpha);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) put(*s, x, y, 40, 30, 20 + (y & 63), 180);
-    return s;
-}
-
-// A glyph-like coverage pattern: mostly transparent, strokes opaque, grey edges.
-std::shared_ptr<ISurface> glyph(int n, int seed) {
-    auto s = make_surface(n, n, kFormatAlpha);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const int v = ((x * 5 + y * 3 + seed) % 17);
-            const int a = v < 9 ? 0 : v < 11 ? 128 : 255;
-            put(*s, x, y, 255, 255, 255, a);
-        }
-    return s;
-}
-
 struct CScene {
-    std::shared_ptr<CBenchRenderer> renderer;
+    std::shared_ptr<CTestRenderer> renderer;
     CorvaneNodePtr root;
     // The rectangles and sources a plain copy would move.
     struct CBlit {
@@ -106,27 +33,19 @@ struct CScene {
     std::vector<std::shared_ptr<ILayer>> turning;
 
     std::shared_ptr<ILayer> add(const std::string& id, std::shared_ptr<ISurface> image, int x, int y, int alpha = 255) {
-        auto layer = renderer->create_layer();
-        layer->set_image(image);
-        layer->set_left(x);
-        layer->set_top(y);
-        layer->set_alpha(alpha);
-        root->set_child(id, std::make_shared<CCorvaneLayer>(renderer, nullptr, layer));
         blits.push_back({image, x, y});
-        return layer;
+        return add_image(*root, id, std::move(image), x, y, alpha);
     }
     void frame() { root->draw(CMatrix2D(), 255.0f); }
 };
 
 CScene reference_scene(int target_format) {
     CScene s;
-    s.renderer = std::make_shared<CBenchRenderer>(1280, 720, target_format);
+    s.renderer = std::make_shared<CTestRenderer>(1280, 720, target_format);
     s.root = std::make_shared<CCorvaneLayer>(s.renderer, nullptr);
-    s.add("0", background(1280, 720), 0, 0);
-    for (int i = 0; i < 3; ++i) s.add(std::to_string(10 + i), sprite(450, 650, i), 20 + 400 * i, 40);
-    s.add("20", panel(1240, 220), 20, 490, 200);
-    for (int i = 0; i < 100; ++i)
-        s.add("30." + std::to_string(i), glyph(24, i), 40 + (i % 40) * 28, 510 + (i / 40) * 30);
+    busy_scene(0, [&](const std::string& id, std::shared_ptr<ISurface> image, int x, int y, int alpha) {
+        s.add(id, std::move(image), x, y, alpha);
+    });
     s.root->commit_back();
     return s;
 }
@@ -134,7 +53,7 @@ CScene reference_scene(int target_format) {
 // The background and four large sprites: scaled up, scaled down, turned, mirrored.
 CScene transformed_scene(bool turn_every_frame) {
     CScene s;
-    s.renderer = std::make_shared<CBenchRenderer>(1280, 720, kFormatAlpha);
+    s.renderer = std::make_shared<CTestRenderer>(1280, 720, kFormatAlpha);
     s.root = std::make_shared<CCorvaneLayer>(s.renderer, nullptr);
     s.add("0", background(1280, 720), 0, 0);
     auto a = s.add("1", sprite(450, 650, 1), 40, 30);

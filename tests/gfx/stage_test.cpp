@@ -69,9 +69,8 @@ TEST(Stage, LayoutFitsTheLogicalScreenIntoTheWindow) {
         {800, 600, false, 1.0f, 0, 0, 1.0f, false, 0xFF0000, {{0, 0}, {799, 599}}, {}},
         {1000, 600, false, 1.0f, 100, 0, 1.0f, true, 0xFF0000, {{100, 0}, {899, 599}}, {{0, 0}, {99, 599}, {900, 0}, {999, 599}}},
         {800, 700, false, 1.0f, 0, 50, 1.0f, true, 0xFF0000, {{0, 50}, {799, 649}}, {{0, 0}, {799, 49}, {0, 650}, {799, 699}}},
-        // Halved, some target pixels of the box map outside the picture, so the resampled
-        // picture has transparent pixels and blends as one with alpha: 255 at alpha 255
-        // lands as 255 x 255 >> 8 = 254.
+        // Halved, every pixel samples halfway between four source pixels, where the
+        // bilinear weights (64, 65, 64, 65) give 255 as 63 + 64 + 63 + 64 = 254.
         {400, 400, false, 0.5f, 0, 50, 2.0f, true, 0xFE0000, {{0, 50}, {399, 349}}, {{0, 0}, {399, 49}, {0, 350}, {399, 399}}},
         // Side cut: fitted the other way, the picture overflows and nothing is black.
         {1000, 600, true, 1.25f, 0, -75, 0.8f, false, 0xFF0000, {{0, 0}, {999, 599}}, {}},

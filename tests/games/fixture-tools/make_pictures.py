@@ -7,25 +7,18 @@ its pixel values are chosen so that expected screen pixels can be worked out by 
 """
 import os
 import struct
-import zlib
+import sys
 
-CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases")
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ beside the fixtures
+from png import write_png
+
+CASES = os.path.join(HERE, "..", "cases")
 
 
 def case_path(case, name):
     return os.path.join(CASES, case, name)
-
-
-def write_png(path, width, height, colour_type, rows):
-    """rows: lists of bytes per row, already in file order (R, G, B[, A] or grey)."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    raw = b"".join(b"\0" + bytes(r) for r in rows)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw)))
-        f.write(chunk(b"IEND", b""))
 
 
 # tile.png: 4 x 4 RGB; pixel (x, y) = (30 + 60x, 30 + 60y, 100), so every pixel names its

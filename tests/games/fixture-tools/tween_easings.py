@@ -63,45 +63,16 @@ def ease(kind, t, b, c, d):
     h = c / 2
     if kind == 0:
         return b + t * (c / d)
-    if kind == 1:
-        return b + c * x * x
-    if kind == 2:
-        return b - c * x * (x - 2)
-    if kind == 3:
+    if kind <= 12:
+        # Quad, cubic, quart, quint: in, out and in-out of x ** n.
+        n, form = 2 + (kind - 1) // 3, (kind - 1) % 3
+        if form == 0:
+            return b + c * x ** n
+        if form == 1:
+            return b + c * (1 - (1 - x) ** n)
         if u < 1:
-            return b + h * u * u
-        v = u - 1
-        return b - h * (v * (v - 2) - 1)
-    if kind == 4:
-        return b + c * x ** 3
-    if kind == 5:
-        y = x - 1
-        return b + c * (y ** 3 + 1)
-    if kind == 6:
-        if u < 1:
-            return b + h * u ** 3
-        v = u - 2
-        return b + h * (v ** 3 + 2)
-    if kind == 7:
-        return b + c * x ** 4
-    if kind == 8:
-        y = x - 1
-        return b - c * (y ** 4 - 1)
-    if kind == 9:
-        if u < 1:
-            return b + h * u ** 4
-        v = u - 2
-        return b - h * (v ** 4 - 2)
-    if kind == 10:
-        return b + c * x ** 5
-    if kind == 11:
-        y = x - 1
-        return b + c * (y ** 5 + 1)
-    if kind == 12:
-        if u < 1:
-            return b + h * u ** 5
-        v = u - 2
-        return b + h * (v ** 5 + 2)
+            return b + h * u ** n
+        return b + h * (2 - (2 - u) ** n)
     if kind == 13:
         return b if t == 0 else b + c * 2 ** (10 * (x - 1))
     if kind == 14:
@@ -141,22 +112,16 @@ def ease(kind, t, b, c, d):
             return b + h * u * u * ((s + 1) * u - s)
         v = u - 2
         return b + h * (v * v * ((s + 1) * v + s) + 2)
-    if kind == 25:
+    if kind in (25, 26):
         if t == 0:
             return b
         if x == 1:
             return b + c
         p = P_ELASTIC * d
         q = p / 4
-        y = x - 1
-        return b - c * 2 ** (10 * y) * math.sin((d * y - q) * TWO_PI / p)
-    if kind == 26:
-        if t == 0:
-            return b
-        if x == 1:
-            return b + c
-        p = P_ELASTIC * d
-        q = p / 4
+        if kind == 25:
+            y = x - 1
+            return b - c * 2 ** (10 * y) * math.sin((d * y - q) * TWO_PI / p)
         return b + c + c * 2 ** (-10 * x) * math.sin((d * x - q) * TWO_PI / p)
     if kind == 27:
         if t == 0:
