@@ -3,29 +3,7 @@
 # click wait, over SECONDS (default 10). Prints the share of one core.
 # Usage: bench/idle_window.sh BUILD_DIR [SECONDS]
 set -euo pipefail
-BUILD=$1
-SECONDS_TO_RUN=${2:-10}
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-mkdir -p "$work/game"
-printf '[WINDOWS]\nWIDTH=1280\nHEIGHT=720\n' > "$work/game/system.ini"
-printf '@\n' > "$work/game/main.iet"
-
-. "$(dirname "$0")/../tests/platform/xvfb_lib.sh"
-start_xvfb 150 200 1920x1080 /dev/null || exit 1
-pids+=("$xvfb_pid")
-
-"$BUILD/corvane" "$work/game" >/dev/null 2>&1 &
-engine=$!
-pids+=($engine)
-sleep 1 # start-up is not idle time
-ticks() { awk '{print $14 + $15}' "/proc/$engine/stat"; }
-hz=$(getconf CLK_TCK)
-before=$(ticks)
-sleep "$SECONDS_TO_RUN"
-after=$(ticks)
-awk -v t=$((after - before)) -v hz="$hz" -v s="$SECONDS_TO_RUN" \
-    'BEGIN { printf "idle click wait, real window: %.2f%% of one core over %d s\n", 100 * t / hz / s, s }'
+. "$(dirname "$0")/window_lib.sh"
+window_cpu "$1" "${2:-10}" "idle click wait" <<'SCRIPT'
+@
+SCRIPT

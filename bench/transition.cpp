@@ -5,7 +5,6 @@
 // wipe's mask is computed every frame). Also the screenshot scaler.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,8 +13,7 @@
 
 #include "app/dynamic_variables.h"
 #include "app/settings.h"
-#include "display/corvane_layer.h"
-#include "display/layer.h"
+#include "bench_scene.h"
 #include "display/tween_registry.h"
 #include "gfx/picture_scale.h"
 #include "gfx/png.h"
@@ -24,73 +22,17 @@
 #include "gfx/surface.h"
 
 using namespace corvane;
+using namespace corvane::bench;
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-void put(ISurface& s, int x, int y, int b, int g, int r, int a) {
-    uint8_t* p = s.get_row(y) + 4 * x;
-    p[0] = uint8_t(b);
-    p[1] = uint8_t(g);
-    p[2] = uint8_t(r);
-    p[3] = uint8_t(a);
-}
-
-std::shared_ptr<ISurface> background(int w, int h, int seed) {
-    auto s = make_surface(w, h, kFormatOpaque);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) put(*s, x, y, (x + seed) & 255, y & 255, (x ^ y) & 255, 255);
-    return s;
-}
-
-// An ellipse: opaque inside, an 8-pixel soft edge, transparent around it.
-std::shared_ptr<ISurface> sprite(int w, int h, int seed) {
-    auto s = make_surface(w, h, kFormatAlpha);
-    const double cx = w / 2.0, cy = h / 2.0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double dx = (x + 0.5 - cx) / cx, dy = (y + 0.5 - cy) / cy;
-            const double edge = (1.0 - std::sqrt(dx * dx + dy * dy)) * std::min(cx, cy) / 8.0;
-            const int a = edge <= 0 ? 0 : edge >= 1 ? 255 : int(edge * 255);
-            put(*s, x, y, (x * 3 + seed) & 255, (y + seed * 7) & 255, (x + y) & 255, a);
-        }
-    return s;
-}
-
-std::shared_ptr<ISurface> panel(int w, int h) {
-    auto s = make_surface(w, h, kFormatAlpha);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) put(*s, x, y, 40, 30, 20 + (y & 63), 180);
-    return s;
-}
-
-std::shared_ptr<ISurface> glyph(int n, int seed) {
-    auto s = make_surface(n, n, kFormatAlpha);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const int v = ((x * 5 + y * 3 + seed) % 17);
-            put(*s, x, y, 255, 255, 255, v < 9 ? 0 : v < 11 ? 128 : 255);
-        }
-    return s;
-}
-
-void add(CStage& stage, const std::string& id, std::shared_ptr<ISurface> image, int x, int y, int alpha = 255) {
-    auto layer = stage.renderer()->create_layer();
-    layer->set_image(std::move(image));
-    layer->set_left(x);
-    layer->set_top(y);
-    layer->set_alpha(alpha);
-    stage.root()->set_child(id, std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer));
-}
-
 // The busy scene on the back page; `seed` makes each page's background different.
 void busy_page(CStage& stage, int seed) {
-    add(stage, "0", background(kWidth, kHeight, seed), 0, 0);
-    for (int i = 0; i < 3; ++i) add(stage, std::to_string(10 + i), sprite(450, 650, i + seed), 20 + 400 * i, 40);
-    add(stage, "20", panel(1240, 220), 20, 490, 200);
-    for (int i = 0; i < 100; ++i)
-        add(stage, "30." + std::to_string(i), glyph(24, i + seed), 40 + (i % 40) * 28, 510 + (i / 40) * 30);
+    busy_scene(seed, [&](const std::string& id, std::shared_ptr<ISurface> image, int x, int y, int alpha) {
+        add_image(*stage.root(), id, std::move(image), x, y, alpha);
+    });
 }
 
 // A game folder in a temporary directory with a 1280x720 rule picture (diagonal ramp).

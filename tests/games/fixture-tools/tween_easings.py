@@ -112,24 +112,19 @@ def ease(kind, t, b, c, d):
             return b + h * u * u * ((s + 1) * u - s)
         v = u - 2
         return b + h * (v * v * ((s + 1) * v + s) + 2)
-    if kind in (25, 26):
+    if kind in (25, 26, 27):
+        # Elastic: exact at both ends, a decaying sine of period p in between.
         if t == 0:
             return b
         if x == 1:
             return b + c
-        p = P_ELASTIC * d
+        p = (P_INOUT if kind == 27 else P_ELASTIC) * d
         q = p / 4
         if kind == 25:
             y = x - 1
             return b - c * 2 ** (10 * y) * math.sin((d * y - q) * TWO_PI / p)
-        return b + c + c * 2 ** (-10 * x) * math.sin((d * x - q) * TWO_PI / p)
-    if kind == 27:
-        if t == 0:
-            return b
-        if u == 2:
-            return b + c
-        p = P_INOUT * d
-        q = p / 4
+        if kind == 26:
+            return b + c + c * 2 ** (-10 * x) * math.sin((d * x - q) * TWO_PI / p)
         k = u - 1
         if u < 1:
             return b - 0.5 * c * 2 ** (10 * k) * math.sin((d * k - q) * TWO_PI / p)
