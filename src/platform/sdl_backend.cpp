@@ -2,6 +2,7 @@
 // events and the virtual-key table, frames shown through a streaming texture.
 #include <SDL.h>
 
+#include <array>
 #include <cstdlib>
 #include <deque>
 #include <unordered_map>
@@ -144,14 +145,28 @@ public:
         m_window = nullptr;
     }
 
+    void begin_frame(long) override {
+        m_fresh.fill(false);
+        m_holding = false;
+    }
+
     bool poll_event(WindowEvent& out) override {
         if (!m_queued.empty()) {
             out = std::move(m_queued.front());
             m_queued.pop_front();
             return true;
         }
+        if (m_holding) return false;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (next_event(e)) {
+            // Input is sampled once a frame: a key or button pressed and released between
+            // two samples (a quick tap) would never be seen down. Its release, and all
+            // that follows it, waits for the next frame.
+            if (releases_fresh_press(e)) {
+                m_held.push_front(e);
+                m_holding = true;
+                return false;
+            }
             if (translate(e, out)) return true;
         }
         return false;
@@ -215,6 +230,24 @@ public:
     }
 
 private:
+    bool next_event(SDL_Event& e) {
+        if (m_held.empty()) return SDL_PollEvent(&e) != 0;
+        e = m_held.front();
+        m_held.pop_front();
+        return true;
+    }
+
+    bool releases_fresh_press(const SDL_Event& e) const {
+        int code = 0;
+        if (e.type == SDL_KEYUP) {
+            auto it = m_pressed.find(e.key.keysym.scancode);
+            if (it != m_pressed.end()) code = it->second;
+        } else if (e.type == SDL_MOUSEBUTTONUP) {
+            code = button_code(e.button.button);
+        }
+        return code > 0 && code < 256 && m_fresh[size_t(code)];
+    }
+
     bool translate(const SDL_Event& e, WindowEvent& out) {
         using T = WindowEvent::Type;
         switch (e.type) {
@@ -245,6 +278,7 @@ private:
             if (code == 0) return false;
             m_pressed[e.key.keysym.scancode] = code;
             m_keys.press(code);
+            m_fresh[size_t(code)] = true;
             out = {T::KeyDown, code};
             return true;
         }
@@ -265,8 +299,12 @@ private:
             m_x = e.button.x;
             m_y = e.button.y;
             bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            if (down) m_keys.press(code);
-            else m_keys.release(code);
+            if (down) {
+                m_keys.press(code);
+                m_fresh[size_t(code)] = true;
+            } else {
+                m_keys.release(code);
+            }
             out = {down ? T::ButtonDown : T::ButtonUp, code};
             return true;
         }
@@ -299,6 +337,9 @@ private:
     CKeyTable m_keys;
     std::unordered_map<int, int> m_pressed; // scan code -> the virtual key it pressed
     std::deque<WindowEvent> m_queued;
+    std::deque<SDL_Event> m_held;     // events kept for the next frame, oldest first
+    std::array<bool, 256> m_fresh{};  // codes pressed since the frame began
+    bool m_holding = false;           // this frame's events end here
     bool m_focus = false;
     int m_x = 0;
     int m_y = 0;
