@@ -227,14 +227,7 @@ TEST(JpegDecode, ColourGreyAndAlphaPlane) {
 // with alpha 64: ps = 128 x 64 >> 8 = 32, ao = (255 x 191 >> 8) + 64 = 254, colour
 // truncate(32 / (254 / 255)) = 32; with alpha 255: 128 x 255 >> 8 = 127.
 TEST(JpegDecode, AlphaPlanePictureOnTheScreen) {
-    struct CCapture : IPresenter {
-        std::vector<uint8_t> bytes;
-        int stride = 0;
-        void present(const uint8_t* bgra, int, int height, int row_bytes) override {
-            bytes.assign(bgra, bgra + size_t(height) * size_t(row_bytes));
-            stride = row_bytes;
-        }
-    } screen;
+    test::CCapturePresenter screen;
     store_default_settings();
     CDynamicVariables::instance().set_int("ini.Width", 16);
     CDynamicVariables::instance().set_int("ini.Height", 8);
@@ -261,12 +254,8 @@ TEST(JpegDecode, AlphaPlanePictureOnTheScreen) {
     }
     stage.flip();
     stage.draw();
-    auto at = [&](int x, int y) {
-        const uint8_t* p = screen.bytes.data() + size_t(y) * size_t(screen.stride) + size_t(x) * 4;
-        return std::vector<int>{p[0], p[1], p[2]};
-    };
-    EXPECT_EQ(at(2, 2), (std::vector<int>{32, 32, 32}));
-    EXPECT_EQ(at(12, 5), (std::vector<int>{127, 127, 127}));
+    EXPECT_EQ(screen.at(2, 2), 0x202020u);
+    EXPECT_EQ(screen.at(12, 5), 0x7F7F7Fu);
 }
 
 TEST(JpegDecode, MismatchedOrMalformedInputFails) {

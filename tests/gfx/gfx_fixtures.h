@@ -19,6 +19,7 @@
 #include "fs/file.h"
 #include "fs/pack_index.h"
 #include "gfx/surface.h"
+#include "platform/presenter.h"
 
 namespace corvane::test {
 
@@ -239,6 +240,20 @@ protected:
 
     CTempCurrentFolder m_folder;
     std::string m_dir = m_folder.path().string();
+};
+
+// Keeps the last frame presented; `at` reads its colour as 0xRRGGBB.
+struct CCapturePresenter : IPresenter {
+    std::vector<uint8_t> bytes;
+    int stride = 0;
+    void present(const uint8_t* bgra, int, int height, int row_bytes) override {
+        bytes.assign(bgra, bgra + size_t(height) * size_t(row_bytes));
+        stride = row_bytes;
+    }
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = bytes.data() + size_t(y) * size_t(stride) + size_t(x) * 4;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
 };
 
 } // namespace corvane::test

@@ -9,8 +9,9 @@
 #include "display/corvane_layer.h"
 #include "display/layer.h"
 #include "gfx/renderer.h"
-#include "gfx/surface.h"
 #include "gfx/stage.h"
+#include "gfx/surface.h"
+#include "gfx_fixtures.h"
 #include "platform/presenter.h"
 
 using namespace corvane;
@@ -45,18 +46,6 @@ TEST(Stage, UnchangedFramesAreNotPresentedAgain) {
 // (side cut off) or the overflow cut (side cut on); the input mapping gets the inverse
 // scale and the offsets. A red full-screen layer shows where the picture lands.
 TEST(Stage, LayoutFitsTheLogicalScreenIntoTheWindow) {
-    struct CCapture : IPresenter {
-        std::vector<uint8_t> bytes;
-        int stride = 0;
-        void present(const uint8_t* bgra, int, int height, int row_bytes) override {
-            bytes.assign(bgra, bgra + size_t(height) * size_t(row_bytes));
-            stride = row_bytes;
-        }
-        uint32_t at(int x, int y) const {
-            const uint8_t* p = bytes.data() + size_t(y) * size_t(stride) + size_t(x) * 4;
-            return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        }
-    };
     struct Case {
         int window_w, window_h;
         bool side_cut;
@@ -82,7 +71,7 @@ TEST(Stage, LayoutFitsTheLogicalScreenIntoTheWindow) {
         settings.set_int("ini.Width", 800);
         settings.set_int("ini.Height", 600);
         settings.set_bool("ini.SideCut", c.side_cut);
-        CCapture screen;
+        test::CCapturePresenter screen;
         CStage stage(&screen, c.window_w, c.window_h);
         float input_scale = 0, ox = 0, oy = 0;
         stage.layout(input_scale, ox, oy);
