@@ -12,11 +12,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/dynamic_variables.h"
-#include "app/settings.h"
-#include "display/tween_registry.h"
+#include "base/dynamic_variables.h"
+#include "base/settings.h"
+#include "tween/tween_registry.h"
 #include "engine/corvane.h"
-#include "gfx/stage.h"
+#include "stage/stage.h"
 #include "platform/clock.h"
 
 namespace fs = std::filesystem;

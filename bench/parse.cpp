@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "app/ini.h"
+#include "base/ini.h"
 #include "script/script_parser.h"
 
 namespace {

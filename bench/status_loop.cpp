@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/dynamic_variables.h"
-#include "app/settings.h"
+#include "base/dynamic_variables.h"
+#include "base/settings.h"
 #include "engine/corvane.h"
 #include "platform/clock.h"
 

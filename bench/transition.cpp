@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/dynamic_variables.h"
-#include "app/settings.h"
+#include "base/dynamic_variables.h"
+#include "base/settings.h"
 #include "bench_scene.h"
-#include "display/tween_registry.h"
+#include "tween/tween_registry.h"
 #include "gfx/picture_scale.h"
 #include "gfx/png.h"
 #include "gfx/renderer.h"
-#include "gfx/stage.h"
+#include "stage/stage.h"
 #include "gfx/surface.h"
 
 using namespace corvane;

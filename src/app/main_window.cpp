@@ -1,11 +1,11 @@
 #include "app/main_window.h"
 
-#include "app/dynamic_variables.h"
+#include "base/dynamic_variables.h"
+#include "display/display.h"
 #include "display/pointer.h"
-#include "display/tween_registry.h"
 #include "engine/corvane.h"
-#include "gfx/renderer.h"
-#include "gfx/stage.h"
+#include "input/pointer.h"
+#include "stage/picture_subsystems.h"
 #include "platform/clock.h"
 #include "platform/key_table.h"
 #include "platform/message_box.h"
@@ -43,32 +43,32 @@ CMainWindow::CMainWindow(IWindowBackend& backend, const LoopOptions& options)
     : CGameWindow(backend), CGameApplication(backend, options) {}
 
 CMainWindow::~CMainWindow() {
+    m_stage = nullptr;
     m_engine.reset();
     destroy_window();
 }
 
 bool CMainWindow::create_main() {
     auto& reg = CDynamicVariables::instance();
-    int width = reg.get_int("ini.Width");
-    int height = reg.get_int("ini.Height");
+    int width = reg.ini.width;
+    int height = reg.ini.height;
     // Only the software renderer exists: it cannot scale, so a window smaller than the
     // logical screen cannot start, and the window is never resizable.
     WindowStyle style;
-    style.frameless = reg.get_bool("ini.Frameless");
+    style.frameless = reg.ini.frameless;
     style.resizable = false;
     if (create(kCentre, kCentre, width, height, "Corvane", "", style)) return true;
     m_window_created = true;
-    set_fixed_aspect(reg.get_bool("ini.FixedAspectRatio"));
-    m_screen_saver = reg.get_bool("ini.ScreenSaver");
+    set_fixed_aspect(reg.ini.fixed_aspect_ratio);
+    m_screen_saver = reg.ini.screen_saver;
     m_backend.allow_screen_saver(m_screen_saver);
     m_input = std::make_unique<CInput>(m_backend);
-    m_engine = std::make_unique<CCorvane>(m_input.get(), &m_backend.presenter(), client_width(), client_height());
-    CStage& stage = m_engine->stage();
+    m_engine = std::make_unique<CCorvane>(reg, m_input.get());
+    CStage& stage = add_picture_subsystems(*m_engine, &m_backend.presenter(), client_width(), client_height());
+    m_stage = &stage;
     if (stage.failed()) return true;
-    stage.renderer()->get_pointer_context()->set_input(std::make_shared<CInputPointer>(*m_input));
-    float scale = 1.0f, offset_x = 0.0f, offset_y = 0.0f;
-    stage.layout(scale, offset_x, offset_y);
-    m_input->set_layout(scale, offset_x, offset_y);
+    stage.display().pointer()->set_input(std::make_shared<CInputPointer>(*m_input));
+    m_input->set_layout(stage.layout());
     if ((width != 0 && client_width() != width) || (height != 0 && client_height() != height)) {
         show_message_box("", "デスクトップ解像度が不足しているため起動できません。");
         return true;
@@ -92,9 +92,9 @@ void CMainWindow::handle_event(const WindowEvent& e) {
         if (m_engine->offer_window_button(1)) m_backend.restore();
         break;
     case T::Exposed:
-    case T::Restored: m_engine->stage().invalidate(); break;
+    case T::Restored: m_stage->invalidate(); break;
     case T::Resized: {
-        m_engine->stage().invalidate();
+        m_stage->invalidate();
         Size s = keep_aspect(e.a, e.b);
         if (s.width != e.a || s.height != e.b) m_backend.set_client_size(s.width, s.height);
         break;
@@ -131,16 +131,12 @@ void CMainWindow::handle_event(const WindowEvent& e) {
 }
 
 void CMainWindow::update() {
-    uint32_t now = timer_now();
-    // Tweens first, so that the script and the picture of this frame see their values.
-    CTweenRegistry::instance().advance(now);
-    if (m_engine->status() != CCorvane::STATUS_DIALOG) m_input->poll(now);
-    m_engine->update(now);
+    m_engine->step(timer_now());
     if (m_engine->status() == CCorvane::STATUS_EXIT) post_destroy();
     m_fps.set_no_waiting(m_engine->is_skipping());
 }
 
-void CMainWindow::draw() { m_engine->stage().draw(m_backend.is_minimized()); }
+void CMainWindow::draw() { m_engine->draw(m_backend.is_minimized()); }
 
 void CMainWindow::on_destroy() {
     if (m_engine && m_engine->status() != CCorvane::STATUS_EXIT) m_engine->on_close();

@@ -5,12 +5,13 @@
 #include <memory>
 
 #include "app/fps.h"
-#include "app/input.h"
+#include "input/input.h"
 #include "app/window.h"
 
 namespace corvane {
 
 class CCorvane;
+class CStage;
 
 struct LoopOptions {
     int fixed_clock_ms = 0; // 0: the real clock, paced; otherwise exactly this per frame
@@ -65,6 +66,7 @@ protected:
 private:
     std::unique_ptr<CInput> m_input;
     std::unique_ptr<CCorvane> m_engine;
+    CStage* m_stage = nullptr; // the engine's, for the window's own events
     bool m_window_created = false;
     bool m_screen_saver = false;
     bool m_saw_first_move = false;

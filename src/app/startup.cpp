@@ -6,13 +6,14 @@
 #include <memory>
 #include <unistd.h>
 
-#include "app/dynamic_variables.h"
-#include "app/paths.h"
-#include "app/settings.h"
+#include "base/dynamic_variables.h"
+#include "fs/paths.h"
+#include "base/settings.h"
 #include "base/charset.h"
 #include "app/main_window.h"
 #include "platform/window_backend.h"
 #include "fs/file.h"
+#include "fs/game_file.h"
 #include "gfx/png.h"
 #include "fs/pack_index.h"
 #include "platform/clock.h"
@@ -39,11 +40,11 @@ std::string absolute_folder(const std::string& dir) {
 // or /s (run). True when start-up must stop here.
 bool screen_saver_request_ends_startup() {
     auto& reg = CDynamicVariables::instance();
-    if (!reg.get_bool("ini.ScreenSaver")) return false;
-    const auto& args = reg.get_map("ApplicationArguments");
+    if (!reg.ini.screen_saver) return false;
+    const auto& args = reg.arguments;
     if (args.count("p") || args.count("P")) return true;
     if (!args.count("s") && !args.count("S")) {
-        show_message_box("", to_utf8(game_code_page(), reg.get_string("ini.ScreenSaverTitle")));
+        show_message_box("", to_utf8(game_code_page(), reg.ini.screen_saver_title));
         return true;
     }
     return false;
@@ -79,9 +80,9 @@ std::string boot_failure_report() {
         std::snprintf(name, sizeof name, "%s.%03d", pack.c_str(), n);
         if (plain_file_opens(name)) text += std::to_string(n) + " ";
     }
-    text += "\nホームディレクトリ: " + reg.get_string("GameDataPath");
-    text += "\nセーブディレクトリ: " + reg.get_string("SaveDataPath");
-    text += "\n起動スクリプトパス: " + to_utf8(game_code_page(), reg.get_string("ini.Boot")) + "\n";
+    text += "\nホームディレクトリ: " + reg.game_data_path;
+    text += "\nセーブディレクトリ: " + reg.save_data_path;
+    text += "\n起動スクリプトパス: " + to_utf8(game_code_page(), reg.ini.boot) + "\n";
     return text;
 }
 
@@ -90,19 +91,21 @@ int run_corvane(const FrontEndOptions& options) {
     if (options.fixed_clock_ms > 0) use_fixed_clock(kFixedClockBase);
 
     auto& reg = CDynamicVariables::instance();
-    reg.set_map("ApplicationArguments", parse_command_line(options.command_line));
+    reg.arguments = parse_command_line(options.command_line);
     std::string exe = executable_path();
-    reg.set_string("ApplicationPath", exe);
+    reg.application_path = exe;
     std::string game = options.game_dir.empty() ? folder_of(exe) : absolute_folder(options.game_dir);
     if (chdir(game.c_str()) != 0) std::fprintf(stderr, "corvane: cannot enter the game folder %s\n", game.c_str());
-    reg.set_string("GameDataPath", game);
+    reg.game_data_path = game;
     set_pack_path(decide_pack_path(exe, game));
-    load_system_ini();
+    reg.ini = CIniSettings();
+    CIni ini;
+    if (!load_game_ini(ini, "system.ini")) apply_ini_settings(ini, reg.ini);
     if (screen_saver_request_ends_startup()) {
         CDynamicVariables::destroy();
         return 0;
     }
-    reg.set_string("SaveDataPath", decide_save_path(game));
+    reg.save_data_path = decide_save_path(game);
 
     {
         std::unique_ptr<IWindowBackend> backend = make_backend(options);

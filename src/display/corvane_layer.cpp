@@ -70,7 +70,7 @@ void CCorvaneLayer::collect_paths(std::string_view path, std::map<std::string, N
     for (const auto& [name, child] : group->get_children_copy(true)) group->collect_paths(name, out, full + ".");
 }
 
-void CCorvaneLayer::apply_properties(const std::map<std::string, std::string>& params) {
+void CCorvaneLayer::apply_properties(const CScriptBlock::Params& params) {
     apply_display_properties(*this, params);
 }
 
@@ -146,7 +146,7 @@ bool flag_text(const std::string& v) { return v != "0"; }
 
 } // namespace
 
-void apply_display_properties(IDisplayObject& object, const std::map<std::string, std::string>& params) {
+void apply_display_properties(IDisplayObject& object, const CScriptBlock::Params& params) {
     auto find = [&](const char* key) -> const std::string* {
         const auto it = params.find(key);
         return it == params.end() ? nullptr : &it->second;

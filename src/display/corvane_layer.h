@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "display/layer_set.h"
+#include "script/script_block.h"
+#include "tween/tween_registry.h"
 
 namespace corvane {
 
@@ -16,15 +18,6 @@ class CMja;
 class CSurfaceManager;
 
 // A running tween as a node sees it (the tween registry implements it).
-class INodeTween {
-public:
-    virtual ~INodeTween() = default;
-    virtual bool is_alive() const = 0;
-    // Stops without the final value and without the end handler.
-    virtual void stop() = 0;
-    // Jumps to the final value and runs the end handler.
-    virtual void finish() = 0;
-};
 
 class CCorvaneLayer;
 using CorvaneNodePtr = std::shared_ptr<CCorvaneLayer>;
@@ -53,7 +46,7 @@ public:
     }
     // Applies the property parameters present in params (left, top, alpha, anchorx,
     // anchory, rotate, xscale, yscale, reversex, reversey, visible, clip, layermode).
-    virtual void apply_properties(const std::map<std::string, std::string>& params);
+    virtual void apply_properties(const CScriptBlock::Params& params);
     virtual void add_tween(std::shared_ptr<INodeTween> tween);
     virtual void stop_tweens();
     virtual void finish_tweens();
@@ -84,7 +77,7 @@ private:
 
 // The properties of a parameter list applied to any display object (message layers use
 // this without a node). Returns nothing: absent or malformed parameters are skipped.
-void apply_display_properties(IDisplayObject& object, const std::map<std::string, std::string>& params);
+void apply_display_properties(IDisplayObject& object, const CScriptBlock::Params& params);
 
 // A percentage as 16.16 fixed point: 100 -> 0x10000, with the remainder's sign kept.
 int32_t percent_to_fixed(int percent);

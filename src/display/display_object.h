@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "display/geometry.h"
-#include "display/matrix.h"
+#include "gfx/geometry.h"
+#include "gfx/matrix.h"
 
 namespace corvane {
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
 #include "display/pointer.h"
 #include "engine/corvane.h"
 #include "gfx/renderer.h"
-#include "gfx/stage.h"
+#include "display/display.h"
 #include "gfx/surface.h"
 #include "gfx/surface_manager.h"
 
@@ -48,7 +48,7 @@ public:
         : m_engine(&engine), m_target(std::move(target)), m_kind(kind), m_penetrating(penetrating) {}
 
     void operator()() const {
-        if (!m_penetrating && !m_engine->stage().renderer()->get_pointer_context()->try_consume(m_kind)) return;
+        if (!m_penetrating && !display_of(*m_engine).pointer()->try_consume(m_kind)) return;
         m_engine->dispatch_handler(m_target);
     }
 
@@ -64,10 +64,10 @@ void tag_lyevent(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& mode = b.get("mode");
     if (kind < 0) return;
     const std::string& id = b.get("id");
-    NodePtr node = e.stage().root()->find(id);
+    NodePtr node = display_of(e).root()->find(id);
     if (!node) return;
     const bool image = node->get_kind() == CLayerSet::kImage;
-    CLayerRecords& records = e.layer_records();
+    CLayerRecords& records = display_of(e).records();
     const std::string& type = b.get("type");
 
     if (mode == "init") {
@@ -99,7 +99,7 @@ void tag_lyevent(CCorvane& e, CScriptBlock& b, bool replay) {
 }
 
 void tag_lydrag(CCorvane& e, CScriptBlock& b, bool) {
-    NodePtr node = e.stage().root()->find(b.get("id"));
+    NodePtr node = display_of(e).root()->find(b.get("id"));
     if (!node) {
         report_layer(e, b, kNotFound);
         return;
@@ -107,7 +107,7 @@ void tag_lydrag(CCorvane& e, CScriptBlock& b, bool) {
     node->start_drag();
     // The dragin handler runs now, as the event of this tag, rather than after the next
     // frame's walk; outside the walk the queue holds nothing else.
-    e.stage().renderer()->get_pointer_context()->run_pending();
+    display_of(e).pointer()->run_pending();
 }
 
 // Hexadecimal text as a 32-bit strtoul reads it: out of range gives 0xFFFFFFFF, a minus
@@ -184,7 +184,7 @@ std::shared_ptr<ISurface> copy_image(IGraphicsRenderer& renderer, ISurface& imag
 
 void tag_lyedit(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& id = b.get("id");
-    NodePtr node = e.stage().root()->find(id);
+    NodePtr node = display_of(e).root()->find(id);
     if (!node) {
         report_layer(e, b, kNotFound);
         return;
@@ -206,8 +206,8 @@ void tag_lyedit(CCorvane& e, CScriptBlock& b, bool replay) {
         report_layer(e, b, kGreyImage);
         return;
     }
-    CStage& stage = e.stage();
-    std::shared_ptr<ISurface> copy = copy_image(*stage.renderer(), *image);
+    CDisplay& display = display_of(e);
+    std::shared_ptr<ISurface> copy = copy_image(*display.renderer(), *image);
     image->unlock();
     if (!copy) {
         report_layer(e, b, kNoPixels);
@@ -216,8 +216,8 @@ void tag_lyedit(CCorvane& e, CScriptBlock& b, bool replay) {
     // The layer gets its own pixels: other layers showing the same file keep theirs. The
     // new image drops the mask, so the manager gets both back.
     std::shared_ptr<ISurface> mask = node->get_mask();
-    stage.surfaces()->release(image);
-    if (mask) stage.surfaces()->release(mask);
+    display.surfaces()->release(image);
+    if (mask) display.surfaces()->release(mask);
     node->set_image(copy);
 
     if (PixelEdit edit = pixel_edit(b.get("mode"))) {
@@ -233,7 +233,7 @@ void tag_lyedit(CCorvane& e, CScriptBlock& b, bool replay) {
         copy->update();
         copy->unlock();
     }
-    if (!replay) e.layer_records().append(id, b);
+    if (!replay) display_of(e).records().append(id, b);
 }
 
 } // namespace

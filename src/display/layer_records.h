@@ -13,7 +13,7 @@ namespace corvane {
 
 class CLayerRecords {
 public:
-    using Params = std::map<std::string, std::string>;
+    using Params = CScriptBlock::Params;
     using List = std::vector<CScriptBlock>;
 
     // The list of `id` becomes exactly [tag].

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "display/layer.h"
 #include "gfx/renderer.h"
 #include "gfx/surface.h"
 
@@ -201,7 +202,7 @@ void CLayerSet::set_intermediate_render(bool on) {
         return;
     }
     if (!m_intermediate && m_renderer) {
-        m_intermediate = m_renderer->create_layer();
+        m_intermediate = std::make_shared<CLayer>(m_renderer);
         m_intermediate_signature = 0;
     }
 }

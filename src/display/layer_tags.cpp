@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
 #include "display/layer_tags.h"
 #include "engine/corvane.h"
 #include "gfx/renderer.h"
-#include "gfx/stage.h"
+#include "display/display.h"
 #include "gfx/surface_manager.h"
 #include "vars/corvane_variables.h"
-#include "vars/var_tag.h"
+#include "engine/var_tag.h"
 
 namespace corvane {
 
@@ -28,13 +28,13 @@ void report_layer_not_found(CCorvane& e, const CScriptBlock& b) {
 
 // Removes the node at id with everything below it (and, unless replaying, their records).
 void delete_layer(CCorvane& e, const std::string& id, bool replay) {
-    CCorvaneLayer& root = *e.stage().root();
+    CCorvaneLayer& root = *display_of(e).root();
     std::map<std::string, NodePtr> paths;
     // An empty path would stand for every child of the root: only "" itself goes.
     if (!id.empty()) root.collect_all_paths(id, paths);
     root.set_child(id, nullptr);
     if (replay) return;
-    CLayerRecords& records = e.layer_records();
+    CLayerRecords& records = display_of(e).records();
     records.remove(id);
     for (const auto& [path, node] : paths) records.remove(path);
 }
@@ -43,7 +43,7 @@ namespace {
 
 void tag_lydel(CCorvane& e, CScriptBlock& b, bool replay) {
     delete_layer(e, b.get("id"), replay);
-    if (CDebugLog::instance().mode() != 0) e.stage().surfaces()->report_memory();
+    if (CDebugLog::instance().mode() != 0) display_of(e).surfaces()->report_memory();
 }
 
 // A plain-colour picture: 6 hexadecimal digits are opaque, any other length carries alpha.
@@ -60,9 +60,9 @@ std::shared_ptr<ISurface> make_plain(IGraphicsRenderer& renderer, const CScriptB
 }
 
 void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
-    CStage& stage = e.stage();
-    CSurfaceManager& surfaces = *stage.surfaces();
-    const std::shared_ptr<IGraphicsRenderer>& renderer = stage.renderer();
+    CDisplay& display = display_of(e);
+    CSurfaceManager& surfaces = *display.surfaces();
+    const std::shared_ptr<IGraphicsRenderer>& renderer = display.renderer();
     const std::string& file = b.get("file");
 
     std::shared_ptr<ISurface> image = file.empty() ? nullptr : surfaces.get(file);
@@ -86,7 +86,7 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
     }
     if (b.get("economize") == "1") image->economize();
 
-    LayerPtr layer = renderer->create_layer();
+    LayerPtr layer = display.make_layer();
     layer->set_image(image);
     if (mask) {
         layer->set_mask(mask);
@@ -98,13 +98,13 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
 
     const std::string& id = b.get("id");
     delete_layer(e, id, replay);
-    stage.root()->set_child(id, std::make_shared<CCorvaneLayer>(renderer, stage.surfaces(), layer));
-    if (!replay) e.layer_records().replace(id, b);
+    display.root()->set_child(id, std::make_shared<CCorvaneLayer>(renderer, display.surfaces(), layer));
+    if (!replay) display_of(e).records().replace(id, b);
 }
 
 void tag_lyprop(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& id = b.get("id");
-    CCorvaneLayer& root = *e.stage().root();
+    CCorvaneLayer& root = *display_of(e).root();
     NodePtr found = root.find(id);
     CLayerSet* node = found.get();
     if (!node && id == "!") node = &root;
@@ -122,7 +122,7 @@ void tag_lyprop(CCorvane& e, CScriptBlock& b, bool replay) {
     if (const std::string* v = b.find("draggable")) node->set_draggable(*v != "0");
     if (const std::string* v = b.find("intermediate_render")) node->set_intermediate_render(*v != "0");
     // One cumulative record holds every property ever set.
-    if (!replay) e.layer_records().merge(id, b, {});
+    if (!replay) display_of(e).records().merge(id, b, {});
 }
 
 // A 16.16 scale in percent, truncated toward zero (65536 -> 100, 98304 -> 150).
@@ -145,7 +145,7 @@ void write_layer_info(CCorvaneVariables& vars, const std::string& prefix, IDispl
 // tree by its full dotted id in byte order.
 void var_get_layer_info(CCorvane& e, const CScriptBlock& b, const std::string& name) {
     CCorvaneVariables& vars = e.variables();
-    CCorvaneLayer& root = *e.stage().root();
+    CCorvaneLayer& root = *display_of(e).root();
     const std::string prefix = name + ".";
     if (const std::string* id = b.find("id")) {
         if (NodePtr node = root.find(*id)) write_layer_info(vars, prefix, *node);
@@ -170,7 +170,7 @@ void register_layer_tags(CCorvane& engine) {
     engine.register_tag("lydel", tag_lydel);
     engine.register_tag("animedel", tag_lydel);
     engine.register_tag("lyprop", tag_lyprop);
-    register_var_function("get_layer_info", var_get_layer_info);
+    engine.var_functions().add("get_layer_info", var_get_layer_info);
 }
 
 } // namespace corvane

@@ -1,6 +1,6 @@
 #pragma once
-// What image layers need to deliver pointer events: the pointer and the left button, and
-// a queue for the handlers they fire. Handlers never run while the tree is walked: the
+// What image layers need to deliver pointer events: the pointer (input/pointer.h), and a
+// queue for the handlers they fire. Handlers never run while the tree is walked: the
 // prepare pass only queues them, and the engine runs the queue afterwards (a handler may
 // change the very tree that is being walked).
 #include <cstddef>
@@ -8,31 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "input/pointer.h"
+
 namespace corvane {
-
-class CInput;
-
-class IPointerInput {
-public:
-    virtual ~IPointerInput() = default;
-    // The pointer in client-area pixels of the window.
-    virtual void get_client_point(int& x, int& y) = 0;
-    // The left button is held / went down this frame.
-    virtual bool is_left_down() = 0;
-    virtual bool is_left_down_edge() = 0;
-};
-
-// The engine's input handler seen as a pointer (key code 1 is the left button).
-class CInputPointer : public IPointerInput {
-public:
-    explicit CInputPointer(CInput& input) : m_input(input) {}
-    void get_client_point(int& x, int& y) override;
-    bool is_left_down() override;
-    bool is_left_down_edge() override;
-
-private:
-    CInput& m_input;
-};
 
 using EventHandler = std::function<void()>;
 

@@ -11,14 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
 #include "display/layer_tags.h"
-#include "display/tween.h"
-#include "display/tween_registry.h"
+#include "tween/tween.h"
+#include "tween/tween_registry.h"
 #include "engine/corvane.h"
-#include "gfx/stage.h"
+#include "display/display.h"
+#include "display/tween_tag_state.h"
 #include "gfx/surface_manager.h"
 
 namespace corvane {
@@ -37,52 +38,14 @@ TweenProperty property_from_name(const std::string& name) {
     return kPropNone;
 }
 
-// What the tags of one engine keep between blocks: an open tweenset and the sync wait.
-struct CTweenTagState {
-    CCorvane* engine = nullptr;
-    // The tree this state belongs to. Only the engine's stage holds its root, so while
-    // the root lives and is still the stage's, the engine exists and has not booted since.
-    std::weak_ptr<CCorvaneLayer> root;
-    std::unique_ptr<CTweenQueue> queue; // set while a tweenset collects
-    std::vector<std::string> ids;       // remembered for /tweenset, in order, once each
-    bool queue_sync = false;            // a collected tween was sync: /tweenset waits
-    uint64_t queue_token = 0;
-    uint64_t wait_token = 0; // the sync wait the script is in; 0 = none
-    uint64_t next_token = 0;
+CTweenTagState& state_of(CCorvane& e) { return display_of(e).tween_tags(e); }
 
-    bool is_current() const {
-        const auto r = root.lock();
-        return r && r == engine->stage().root();
-    }
-};
-
-using StatePtr = std::shared_ptr<CTweenTagState>;
-
-std::map<const CCorvane*, StatePtr>& all_states() {
-    static std::map<const CCorvane*, StatePtr> states;
-    return states;
-}
-
-CTweenTagState& state_of(CCorvane& e) {
-    auto& states = all_states();
-    // States whose tree is gone belong to an engine that booted again or no longer exists.
-    std::erase_if(states, [](const auto& entry) { return entry.second->root.expired(); });
-    StatePtr& s = states[&e];
-    const auto& root = e.stage().root();
-    if (!s || s->root.lock() != root) {
-        s = std::make_shared<CTweenTagState>();
-        s->engine = &e;
-        s->root = root;
-    }
-    return *s;
-}
-
-std::weak_ptr<CTweenTagState> weak_state_of(CCorvane& e) { return all_states()[&e]; }
+std::weak_ptr<CTweenTagState> weak_state_of(CCorvane& e) { return display_of(e).tween_tag_state(); }
 
 // The node a tween tag names: a path, or "!" for the root when no node has that name. An
 // id starting with "~" would name a message layer; there are none, so it is not found.
 NodePtr find_target(CCorvane& e, const std::string& id) {
-    const auto& root = e.stage().root();
+    const auto& root = display_of(e).root();
     NodePtr node = root->find(id);
     if (!node && id == "!") node = root;
     return node;
@@ -120,7 +83,7 @@ bool flag(const CScriptBlock& b, const char* key) {
 // (its layer deleted) ends the wait too, so the script never waits for an end that
 // cannot come.
 void end_sync_wait(const std::weak_ptr<CTweenTagState>& weak, uint64_t token) {
-    const StatePtr s = weak.lock();
+    const std::shared_ptr<CTweenTagState> s = weak.lock();
     if (!s || !s->is_current() || s->wait_token != token) return;
     s->wait_token = 0;
     if (s->engine->status() == CCorvane::STATUS_WAIT) s->engine->set_status(CCorvane::STATUS_RUN);
@@ -128,20 +91,20 @@ void end_sync_wait(const std::weak_ptr<CTweenTagState>& weak, uint64_t token) {
 
 void delete_when_ended(const std::weak_ptr<CTweenTagState>& weak, const std::string& id,
                        const std::weak_ptr<CLayerSet>& target) {
-    const StatePtr s = weak.lock();
+    const std::shared_ptr<CTweenTagState> s = weak.lock();
     if (!s || !s->is_current()) return;
     CCorvane& e = *s->engine;
     const NodePtr node = target.lock();
     // Only the layer the tween animated: the id may name a newer layer by now, and the
     // root itself cannot be deleted.
-    if (!node || node == e.stage().root() || find_target(e, id) != node) return;
+    if (!node || node == display_of(e).root() || find_target(e, id) != node) return;
     delete_layer(e, id, false);
-    if (CDebugLog::instance().mode() != 0) e.stage().surfaces()->report_memory();
+    if (CDebugLog::instance().mode() != 0) display_of(e).surfaces()->report_memory();
 }
 
 void record_lytween(CCorvane& e, const CScriptBlock& b, const std::string& id, const std::string& param, int loop,
                     int yoyo, bool deletes) {
-    CLayerRecords& records = e.layer_records();
+    CLayerRecords& records = display_of(e).records();
     // A tween that never ends, or that deletes its layer, is played again on load;
     // any other tween is kept as the property value it leaves.
     if (loop == -1 || yoyo == -1 || deletes) {
@@ -212,7 +175,7 @@ void tag_lytween(CCorvane& e, CScriptBlock& b, bool replay) {
         CScriptBlock target(b.name, b.params, b.line);
         if (target.has("label") && !target.has("file")) target.set("file", e.caret().file);
         tween->set_handler([weak, target = std::move(target)] {
-            const StatePtr s = weak.lock();
+            const std::shared_ptr<CTweenTagState> s = weak.lock();
             if (s && s->is_current()) s->engine->dispatch_handler(target);
         });
     }
@@ -223,7 +186,7 @@ void tag_lytween(CCorvane& e, CScriptBlock& b, bool replay) {
         if (waits) state.queue_sync = true;
     } else {
         if (waits) state.wait_token = token;
-        attach(node, start_tween(std::move(tween)));
+        attach(node, e.tweens().start(std::move(tween)));
         if (waits) e.set_status(CCorvane::STATUS_WAIT);
     }
     if (!replay) record_lytween(e, b, id, param, loop, yoyo, deletes);
@@ -235,7 +198,7 @@ void tag_lytweendel(CCorvane& e, CScriptBlock& b, bool replay) {
     if (!node) return;
     // Each tween jumps to its final value; the handlers run with the next frame's.
     if (auto* layer = dynamic_cast<CCorvaneLayer*>(node.get())) layer->finish_tweens();
-    if (!replay) e.layer_records().erase(id, "lytween", {}, true);
+    if (!replay) display_of(e).records().erase(id, "lytween", {}, true);
 }
 
 void tag_tweenset(CCorvane& e, CScriptBlock&, bool) {
@@ -254,7 +217,7 @@ void tag_end_tweenset(CCorvane& e, CScriptBlock&, bool) {
     std::vector<std::string> ids = std::move(state.ids);
     state.ids.clear();
     if (queue->empty()) return;
-    const std::shared_ptr<CTweenHandle> handle = start_tween(std::move(queue));
+    const std::shared_ptr<CTweenHandle> handle = e.tweens().start(std::move(queue));
     for (const std::string& id : ids)
         if (NodePtr node = find_target(e, id)) attach(node, handle);
     // A sync tween of the set waits from here: waiting at its own tag would keep the
@@ -266,6 +229,11 @@ void tag_end_tweenset(CCorvane& e, CScriptBlock&, bool) {
 }
 
 } // namespace
+
+bool CTweenTagState::is_current() const {
+    const auto r = root.lock();
+    return r && r == display_of(*engine).root();
+}
 
 void register_tween_tags(CCorvane& engine) {
     engine.register_tag("lytween", tag_lytween);

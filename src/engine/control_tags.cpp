@@ -1,5 +1,5 @@
 // Tags that move the script position or make the engine wait, and the `tag` tag.
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "engine/corvane.h"
 #include "platform/clock.h"
 #include "vars/corvane_variables.h"

@@ -1,13 +1,12 @@
 #include "engine/corvane.h"
 
-#include "app/debug_log.h"
-#include "app/dynamic_variables.h"
+#include <ctime>
+
 #include "base/charset.h"
-#include "display/corvane_layer.h"
-#include "display/layer_records.h"
-#include "display/tween_registry.h"
-#include "gfx/stage.h"
-#include "engine/key_config.h"
+#include "base/debug_log.h"
+#include "engine/corvane_key_config.h"
+#include "input/input.h"
+#include "tween/tween_registry.h"
 #include "vars/corvane_variables.h"
 #include "vars/system_variables.h"
 
@@ -31,19 +30,29 @@ void CCorvane::CCaret::clear_waits() {
     click_ends_wait = false;
 }
 
-CCorvane::CCorvane(CInput* input, IPresenter* presenter, int client_width, int client_height)
-    : m_variables(std::make_shared<CCorvaneVariables>()), m_input(input),
-      m_key_config(std::make_shared<CCorvaneKeyConfig>(input)),
-      m_stage(std::make_shared<CStage>(presenter, client_width, client_height)),
-      m_layer_records(std::make_shared<CLayerRecords>()) {
+CCorvane::CCorvane(const CDynamicVariables& settings, CInput* input)
+    : m_settings(settings), m_random(static_cast<uint32_t>(std::time(nullptr))),
+      m_variables(std::make_shared<CCorvaneVariables>()), m_input(input),
+      m_key_config(std::make_shared<CCorvaneKeyConfig>(input)), m_tweens(std::make_shared<CTweenRegistry>()) {
     m_variables->add_quote_character('\'');
-    CDebugLog::instance().set_depth_provider([this] { return static_cast<int>(m_call_stack.size()); });
     register_all_tags();
     m_macro_files = {"macro.iet"};
     m_rclick_script = "rclick.iet";
 }
 
-CCorvane::~CCorvane() { CDebugLog::instance().set_depth_provider(nullptr); }
+CCorvane::~CCorvane() {
+    // Subsystems go first, newest first: a later one may hold on to an earlier one.
+    while (!m_subsystems.empty()) m_subsystems.pop_back();
+    m_tweens->clear();
+}
+
+void CCorvane::add_subsystem(std::unique_ptr<ISubsystem> subsystem) {
+    if (!subsystem) return;
+    ISubsystem& s = *subsystem;
+    m_subsystem_by_type[std::type_index(typeid(s))] = &s;
+    m_subsystems.push_back(std::move(subsystem));
+    s.register_tags(*this);
+}
 
 void CCorvane::register_all_tags() {
     register_control_tags(*this);
@@ -52,10 +61,6 @@ void CCorvane::register_all_tags() {
     register_var_tags(*this);
     register_input_tags(*this);
     register_event_tags(*this);
-    register_layer_tags(*this);
-    register_stage_tags(*this);
-    register_tween_tags(*this);
-    register_layer_event_tags(*this);
 }
 
 void CCorvane::reset_state() {
@@ -68,30 +73,30 @@ void CCorvane::reset_state() {
     m_macro_files = {"macro.iet"};
     m_rclick_script = "rclick.iet";
     m_event_handlers.clear();
-    // A new empty layer tree, and with it no layer left to rebuild from a save.
-    m_stage->reset_root();
-    m_layer_records->clear();
+    // A new empty layer tree (and so on for every subsystem): nothing is left to rebuild
+    // from a save.
+    for (auto& s : m_subsystems) s->reset();
     // End handlers of the old tree's tweens belong to the script that is gone.
-    CTweenRegistry::instance().take_handlers();
+    m_tweens->take_handlers();
 }
 
 bool CCorvane::boot() {
-    auto& reg = CDynamicVariables::instance();
-    std::string boot_script = reg.get_string("ini.Boot");
-    m_code_page = script_code_page(reg.get_string("ini.Charset"));
-    set_game_code_page(m_code_page);
+    const CIniSettings& ini = m_settings.ini;
+    const std::string& boot_script = ini.boot;
+    m_code_page = script_code_page(ini.charset);
     m_variables->set_code_page(m_code_page);
+    CLogScope scope = log_scope();
 
     reset_state();
 
     CDebugLog& log = CDebugLog::instance();
-    log.set_mode(reg.get_int("ini.DebugMode"));
-    log.set_level(reg.get_int("ini.DebugLevel"));
+    log.set_mode(ini.debug_mode);
+    log.set_level(ini.debug_level);
 
     write_boot_defaults(*m_variables);
     // Saved global and system data are loaded here once save files exist; the identity
     // written after them always wins.
-    write_engine_identity(*m_variables, reg.get_string("GameDataPath"), reg.get_string("SaveDataPath"));
+    write_engine_identity(*m_variables, m_settings.game_data_path, m_settings.save_data_path);
 
     std::string file;
     if (load_script(boot_script, &file)) return true;
@@ -245,6 +250,7 @@ std::string CCorvane::describe_block(const CScriptBlock& block, const std::strin
 
 void CCorvane::execute_block(CScriptBlock& block, bool replay) {
     if (block.name.empty()) return;
+    CLogScope scope = log_scope();
     CDebugLog& log = CDebugLog::instance();
     bool trace = !replay && log.enabled(3) && !block.hidden();
     std::string shown; // the parameters as the trace line writes them
@@ -274,6 +280,8 @@ void CCorvane::execute_block(CScriptBlock& block, bool replay) {
     }
     auto it = m_tags.find(block.name);
     if (it != m_tags.end()) {
+        // Called in place: tags are registered while subsystems are added, never while a
+        // script runs, and the table's nodes never move.
         it->second(*this, block, replay);
         return;
     }
@@ -304,12 +312,29 @@ bool CCorvane::wait_is_over() const {
 
 void CCorvane::run_tween_handlers() {
     // Never inside the advance: a handler may delete the layer or tween being advanced.
-    CTweenRegistry& registry = CTweenRegistry::instance();
+    CTweenRegistry& registry = *m_tweens;
     while (registry.has_handlers())
         for (auto& handler : registry.take_handlers()) handler();
 }
 
+void CCorvane::step(uint32_t now) {
+    CLogScope scope = log_scope();
+    // Other threads' results first, so that this frame sees them.
+    m_tasks.drain();
+    // Tweens before input and script, so that the script and the picture of this frame
+    // see their values.
+    m_tweens->advance(now);
+    if (m_input && m_caret.status != STATUS_DIALOG) m_input->poll(now);
+    update(now);
+}
+
+void CCorvane::draw(bool minimized) {
+    CLogScope scope = log_scope();
+    for (auto& s : m_subsystems) s->draw(minimized);
+}
+
 void CCorvane::update(uint32_t now) {
+    CLogScope scope = log_scope();
     m_frame_time = now;
     if (!m_deferred_calls.empty()) {
         std::vector<std::function<void()>> calls;
@@ -317,7 +342,7 @@ void CCorvane::update(uint32_t now) {
         for (auto& f : calls) f();
     }
     run_tween_handlers();
-    m_stage->update();
+    for (auto& s : m_subsystems) s->frame_step();
     // The channel of debug mode 2 arrives with the system tags; until then its pending
     // output is dropped each frame instead of growing without bound.
     if (CDebugLog::instance().mode() == 2) CDebugLog::instance().take_pending();
@@ -367,7 +392,7 @@ void CCorvane::status_loop() {
             // The decide role or skipping cuts the running effect short; its end handler
             // commits the picture and lets the script go on.
             if (m_key_config->is_role_triggered(0) || is_skipping()) {
-                m_stage->finish_effect();
+                for (auto& s : m_subsystems) s->finish_effect();
                 run_tween_handlers();
                 m_variables->set_int(sysvar::kClickSkip, 1);
             }

@@ -1,15 +1,24 @@
 #pragma once
 // The engine object: tag table, script cache, caret and call stack, status, deferred
-// work, and the frame update that executes script blocks until something makes it wait.
+// work, the subsystems it owns, and the frame step that advances everything that moves
+// and executes script blocks until something makes it wait.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "base/charset.h"
+#include "base/debug_log.h"
+#include "base/dynamic_variables.h"
+#include "engine/subsystem.h"
+#include "engine/task_queue.h"
+#include "engine/var_tag.h"
 #include "script/script_block.h"
 #include "script/script_cache.h"
 
@@ -17,11 +26,15 @@ namespace corvane {
 
 class CCorvaneVariables;
 class CInput;
-class CLayerRecords;
-class CStage;
-class IPresenter;
+class CTweenRegistry;
 
-class CCorvane {
+// Hashes any string-like key, so that look-ups by a literal or a view make no string.
+struct CStringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+class CCorvane : private CDebugLog::IDepthSource {
 public:
     enum STATUS : int32_t {
         STATUS_RUN = 0,
@@ -61,22 +74,39 @@ public:
 
     class CCorvaneKeyConfig;
 
-    // A tag handler receives its own copy of the block with `$` values expanded.
-    using TagHandler = void (*)(CCorvane& engine, CScriptBlock& block, bool replay);
+    // A tag handler receives its own copy of the block with `$` values expanded. It may
+    // carry state of its own (a subsystem's handlers capture the subsystem).
+    using TagHandler = std::function<void(CCorvane& engine, CScriptBlock& block, bool replay)>;
 
-    // `input` may be null (no window): then no key or button is ever down. The stage
-    // presents through `presenter` (null: frames are composed but shown nowhere) with a
-    // client area of the given size (0: the logical size).
-    explicit CCorvane(CInput* input = nullptr, IPresenter* presenter = nullptr, int client_width = 0,
-                      int client_height = 0);
+    // The engine runs the game that `settings` describe (its own copy). `input` may be
+    // null (no window): then no key or button is ever down. Subsystems are added after
+    // construction (see add_subsystem).
+    explicit CCorvane(const CDynamicVariables& settings = CDynamicVariables::instance(), CInput* input = nullptr);
     ~CCorvane();
     CCorvane(const CCorvane&) = delete;
     CCorvane& operator=(const CCorvane&) = delete;
 
+    // Takes ownership, registers the subsystem's tags; its hooks run after those of the
+    // subsystems added before it.
+    void add_subsystem(std::unique_ptr<ISubsystem> subsystem);
+    // The subsystem of exactly this type, or null.
+    template <class T>
+    T* find_subsystem() const {
+        auto it = m_subsystem_by_type.find(std::type_index(typeid(T)));
+        return it == m_subsystem_by_type.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    const std::vector<std::unique_ptr<ISubsystem>>& subsystems() const { return m_subsystems; }
+
     // Resets the engine and loads the boot script; true on failure.
-    bool boot();
-    // One frame: deferred calls, the per-frame services, then the status loop.
+    [[nodiscard]] bool boot();
+    // The whole frame at frame time `now`: the tasks other threads posted, the tweens
+    // (and with them transitions and fades), the input sample, then update().
+    void step(uint32_t now);
+    // The script part of the frame: deferred calls, the tweens' end handlers, each
+    // subsystem's frame step, then the status loop.
     void update(uint32_t now);
+    // The frame's picture, by the subsystems that draw.
+    void draw(bool minimized);
     // The window is closing (the player, or the frame limit).
     void on_close();
 
@@ -86,14 +116,14 @@ public:
     void resume();
 
     void execute_block(CScriptBlock& block, bool replay);
-    void register_tag(const std::string& name, TagHandler handler) { m_tags[name] = handler; }
-    bool has_tag(const std::string& name) const { return m_tags.count(name) != 0; }
+    void register_tag(const std::string& name, TagHandler handler) { m_tags.insert_or_assign(name, std::move(handler)); }
+    bool has_tag(std::string_view name) const { return m_tags.find(name) != m_tags.end(); }
 
     // Loads a script into the cache; true on failure. `file` receives the cached name.
-    bool load_script(const std::string& name, std::string* file = nullptr);
+    [[nodiscard]] bool load_script(const std::string& name, std::string* file = nullptr);
     // True on failure; the caret is unchanged then.
-    bool jump_to(const std::string& file, const std::string& label);
-    bool call(const std::string& file, const std::string& label);
+    [[nodiscard]] bool jump_to(const std::string& file, const std::string& label);
+    [[nodiscard]] bool call(const std::string& file, const std::string& label);
     // True when the call stack was empty.
     bool do_return();
     // Discards every cached script and loads the files in use again.
@@ -125,17 +155,26 @@ public:
     // Reading modes are not built yet: the engine never skips.
     bool is_skipping() const { return false; }
 
+    const CDynamicVariables& settings() const { return m_settings; }
     CInput* input() { return m_input; }
-    CStage& stage() { return *m_stage; }
-    // The tags that rebuild each layer, for saves.
-    CLayerRecords& layer_records() { return *m_layer_records; }
     CCorvaneKeyConfig& key_config() { return *m_key_config; }
+    // The engine's tweens: advanced once a frame by step().
+    CTweenRegistry& tweens() { return *m_tweens; }
+    const std::shared_ptr<CTweenRegistry>& tween_registry() const { return m_tweens; }
+    // The functions of `[var system=...]`.
+    CVarFunctions& var_functions() { return m_var_functions; }
+    // The generator behind `random`, seeded when the engine is made.
+    std::mt19937& random() { return m_random; }
+    // Where other threads post work for the main thread.
+    CTaskQueue& tasks() { return m_tasks; }
 
     // "file(line): [name key="value" ...] message" in UTF-8 (log it wrapped in Utf8), for
     // handlers reporting a whole tag; `message` is UTF-8.
     std::string describe_block(const CScriptBlock& block, const std::string& message) const;
 
 private:
+    int log_depth() const override { return static_cast<int>(m_call_stack.size()); }
+    CLogScope log_scope() const { return CLogScope(this, m_code_page); }
     void reset_state();
     void status_loop();
     // Ends status 4 and the timed part of status 1; true when the wait is over.
@@ -143,12 +182,17 @@ private:
     void invoke_macro(const CScriptBlock& block);
     void register_all_tags();
 
-    std::unordered_map<std::string, TagHandler> m_tags;
+    CDynamicVariables m_settings;
+    std::unordered_map<std::string, TagHandler, CStringHash, std::equal_to<>> m_tags;
+    CVarFunctions m_var_functions;
+    std::mt19937 m_random;
     std::shared_ptr<CCorvaneVariables> m_variables;
     CInput* m_input;
     std::shared_ptr<CCorvaneKeyConfig> m_key_config;
-    std::shared_ptr<CStage> m_stage;
-    std::shared_ptr<CLayerRecords> m_layer_records;
+    // Before the subsystems: their layers hold tween handles, and their destructors stop
+    // tweens.
+    std::shared_ptr<CTweenRegistry> m_tweens;
+    CTaskQueue m_tasks;
     CScriptCache m_scripts;
     CCaret m_caret;
     std::deque<CCaret> m_call_stack;
@@ -160,18 +204,16 @@ private:
     CodePage m_code_page = CodePage::ShiftJis;
     uint32_t m_frame_time = 0;
     CScriptBlock m_running; // the status loop's copy of the block it runs
+    std::vector<std::unique_ptr<ISubsystem>> m_subsystems;
+    std::unordered_map<std::type_index, ISubsystem*> m_subsystem_by_type;
 };
 
-// Tag registration, one function per subsystem.
+// The tags of the engine's own models, one function per tag module.
 void register_control_tags(CCorvane& engine);
 void register_macro_tags(CCorvane& engine);
 void register_system_tags(CCorvane& engine);
 void register_input_tags(CCorvane& engine);
 void register_event_tags(CCorvane& engine);
 void register_var_tags(CCorvane& engine);
-void register_layer_tags(CCorvane& engine);
-void register_stage_tags(CCorvane& engine);
-void register_tween_tags(CCorvane& engine);
-void register_layer_event_tags(CCorvane& engine);
 
 } // namespace corvane

@@ -1,5 +1,5 @@
 // System tags: the debug log and the tags that are accepted and ignored.
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "engine/corvane.h"
 
 namespace corvane {

@@ -17,4 +17,11 @@ bool read_game_file(const std::string& name, std::string& out) {
     return false;
 }
 
+bool load_game_ini(CIni& ini, const std::string& name, CodePage cp) {
+    std::string data;
+    if (read_game_file(name, data)) return true;
+    ini.parse(data.c_str(), cp);
+    return false;
+}
+
 } // namespace corvane

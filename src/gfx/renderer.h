@@ -1,15 +1,12 @@
 #pragma once
 // The graphics renderer: the screen, the current drawing target, and the factory for
-// surfaces and image layers, so that the rest of the engine does not depend on the back
-// end.
+// surfaces, so that the rest of the engine does not depend on the back end.
 #include <memory>
 
 #include "gfx/surface.h"
 
 namespace corvane {
 
-class CPointerContext;
-class ILayer;
 class IPresenter;
 
 // How image layers are composed. 0 is normal drawing. While a group renders its children
@@ -26,7 +23,7 @@ public:
     virtual ~IGraphicsRenderer() = default;
     // Binds to the window's presenter (may be null: nothing is shown) with the window's
     // client size. True on failure.
-    virtual bool initialize(IPresenter* presenter, int width, int height) = 0;
+    [[nodiscard]] virtual bool initialize(IPresenter* presenter, int width, int height) = 0;
     virtual void begin_scene() = 0;
     // Ends the frame and shows it.
     virtual void end_scene() = 0;
@@ -40,19 +37,10 @@ public:
     virtual void set_target(std::shared_ptr<ISurface> surface) = 0;
     // Copies the screen into out (re-created as width x height, format 1, flags 0).
     // True on failure.
-    virtual bool capture(ISurface& out) = 0;
+    [[nodiscard]] virtual bool capture(ISurface& out) = 0;
     virtual int get_composition_mode() const = 0;
     virtual void set_composition_mode(int mode) = 0;
-    // A new image layer bound to this renderer.
-    virtual std::shared_ptr<ILayer> create_layer() = 0;
     virtual std::shared_ptr<ISurface> create_surface() = 0;
-
-    // The pointer state and handler queue shared by every image layer this renderer
-    // makes and by the engine (which gives it its input).
-    const std::shared_ptr<CPointerContext>& get_pointer_context() const { return m_pointer; }
-
-protected:
-    std::shared_ptr<CPointerContext> m_pointer;
 };
 
 } // namespace corvane

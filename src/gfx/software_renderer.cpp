@@ -2,14 +2,9 @@
 
 #include <cstring>
 
-#include "app/dynamic_variables.h"
-#include "display/layer.h"
-#include "display/pointer.h"
 #include "platform/presenter.h"
 
 namespace corvane {
-
-CSoftwareRenderer::CSoftwareRenderer() { m_pointer = std::make_shared<CPointerContext>(); }
 
 bool CSoftwareRenderer::initialize(IPresenter* presenter, int width, int height) {
     m_screen.reset();
@@ -52,13 +47,6 @@ bool CSoftwareRenderer::capture(ISurface& out) {
     return false;
 }
 
-std::shared_ptr<ILayer> CSoftwareRenderer::create_layer() {
-    // Layers hold their renderer; one that is not shared cannot hand itself out.
-    std::shared_ptr<CSoftwareRenderer> self = weak_from_this().lock();
-    if (!self) return nullptr;
-    return std::make_shared<CLayer>(std::move(self), m_pointer);
-}
-
 std::shared_ptr<ISurface> CSoftwareRenderer::create_surface() {
     return std::make_shared<CSurface>();
 }
@@ -69,20 +57,13 @@ void CSoftwareRenderer::present() {
                          m_screen->get_pitch());
 }
 
-std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width,
-                                                   int client_height, bool& software_mode) {
-    auto& reg = CDynamicVariables::instance();
-    // `fsr` and ini.ForceSoftwareRender would skip the hardware renderer; there is no
-    // hardware renderer yet, so every start runs the software one.
-    const bool force_software = reg.get_map("ApplicationArguments").count("fsr") != 0 ||
-                                reg.get_bool("ini.ForceSoftwareRender");
+std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width, int client_height,
+                                                   bool force_software, bool& software_mode) {
+    // With no hardware renderer yet, every start runs the software one.
     (void)force_software;
-
     auto renderer = std::make_shared<CSoftwareRenderer>();
     if (renderer->initialize(presenter, client_width, client_height)) return nullptr;
     software_mode = true;
-    if (reg.get_int("ini.Width") == 0) reg.set_int("ini.Width", renderer->get_width());
-    if (reg.get_int("ini.Height") == 0) reg.set_int("ini.Height", renderer->get_height());
     return renderer;
 }
 

@@ -7,11 +7,8 @@
 
 namespace corvane {
 
-class CSoftwareRenderer : public IGraphicsRenderer,
-                          public std::enable_shared_from_this<CSoftwareRenderer> {
+class CSoftwareRenderer : public IGraphicsRenderer {
 public:
-    CSoftwareRenderer();
-
     bool initialize(IPresenter* presenter, int width, int height) override;
     void begin_scene() override {}
     void end_scene() override { present(); }
@@ -23,7 +20,6 @@ public:
     bool capture(ISurface& out) override;
     int get_composition_mode() const override { return m_mode; }
     void set_composition_mode(int mode) override { m_mode = mode; }
-    std::shared_ptr<ILayer> create_layer() override;
     std::shared_ptr<ISurface> create_surface() override;
 
     // Shows the whole screen through the presenter.
@@ -38,13 +34,12 @@ private:
     int m_mode = kCompositionNormal;
 };
 
-// The stage's choice of renderer for a window with the given client size. The command
-// line option `fsr` and ini.ForceSoftwareRender are read, but the software renderer is
-// the only back end so far, so they change nothing yet. ini.Width / ini.Height of 0 are
-// replaced by the renderer's size. Null when even the software renderer cannot start
-// (start-up then stops with an error). `software_mode` tells whether the window must
-// keep its size.
-std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width,
-                                                   int client_height, bool& software_mode);
+// The choice of renderer for a window with the given client size. `force_software` (the
+// command-line option `fsr` or FORCE_SOFTWARE_RENDER) would skip a hardware renderer;
+// the software renderer is the only back end so far, so it changes nothing yet. Null when
+// even the software renderer cannot start (start-up then stops with an error).
+// `software_mode` tells whether the window must keep its size.
+std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width, int client_height,
+                                                   bool force_software, bool& software_mode);
 
 } // namespace corvane

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
-#include "app/debug_log.h"
-#include "app/dynamic_variables.h"
+#include "base/debug_log.h"
 
 namespace corvane {
 
 CSurfaceManager::CSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer,
                                  std::shared_ptr<CImageLoaders> loaders, int64_t limit)
     : m_renderer(std::move(renderer)), m_loaders(std::move(loaders)), m_limit(limit) {}
-
-CSurfaceManager::CSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer,
-                                 std::shared_ptr<CImageLoaders> loaders)
-    : CSurfaceManager(std::move(renderer), std::move(loaders),
-                      CDynamicVariables::instance().get_int("ini.SurfaceCacheSize")) {}
 
 std::shared_ptr<ISurface> CSurfaceManager::get(const std::string& name) {
     if (auto it = m_active.find(name); it != m_active.end()) {

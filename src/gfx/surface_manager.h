@@ -22,8 +22,6 @@ public:
     // The limit is in bytes; 0 caches nothing.
     CSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CImageLoaders> loaders,
                     int64_t limit);
-    // The limit from ini.SurfaceCacheSize.
-    CSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CImageLoaders> loaders);
     virtual ~CSurfaceManager() = default;
 
     // The surface of an image file: shared while active, revived from the cache, or

@@ -1,6 +1,7 @@
 #pragma once
 // One parsed script element and the parsed form of one script file.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -22,7 +23,8 @@ int32_t script_atoi(std::string_view text);
 
 class CScriptBlock : public ISerializable {
 public:
-    using Params = std::map<std::string, std::string>;
+    // Ordered by key; looked up by any string-like key without making a string.
+    using Params = std::map<std::string, std::string, std::less<>>;
 
     CScriptBlock() = default;
     CScriptBlock(std::string name_, int32_t line_) : name(std::move(name_)), line(line_) {}
@@ -30,23 +32,23 @@ public:
         : name(std::move(name_)), params(std::move(params_)), line(line_) {}
 
     // A parameter is present when its key exists, even with an empty value.
-    bool has(const std::string& key) const { return params.find(key) != params.end(); }
-    const std::string* find(const std::string& key) const {
+    bool has(std::string_view key) const { return params.find(key) != params.end(); }
+    const std::string* find(std::string_view key) const {
         auto it = params.find(key);
         return it == params.end() ? nullptr : &it->second;
     }
     // The value, or the empty string when absent.
-    const std::string& get(const std::string& key) const {
+    const std::string& get(std::string_view key) const {
         static const std::string empty;
         auto it = params.find(key);
         return it == params.end() ? empty : it->second;
     }
     // The value converted as by atoi, or `def` when absent.
-    int32_t get_int(const std::string& key, int32_t def = 0) const {
+    int32_t get_int(std::string_view key, int32_t def = 0) const {
         auto it = params.find(key);
         return it == params.end() ? def : script_atoi(it->second);
     }
-    bool get_bool(const std::string& key, bool def = false) const {
+    bool get_bool(std::string_view key, bool def = false) const {
         auto it = params.find(key);
         return it == params.end() ? def : script_atoi(it->second) != 0;
     }

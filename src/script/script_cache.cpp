@@ -1,6 +1,6 @@
 #include "script/script_cache.h"
 
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "fs/game_file.h"
 #include "script/binary_script.h"
 #include "script/script_parser.h"

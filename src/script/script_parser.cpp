@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "fs/game_file.h"
+
 namespace corvane {
 
 namespace {
@@ -33,7 +35,7 @@ bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 
 CScriptParser::CScriptParser(CodePage cp) : CScriptParser(cp, std::nullopt) {
     CIni ini;
-    if (!ini.load("tag.ini", cp)) m_tags = std::move(ini);
+    if (!load_game_ini(ini, "tag.ini", cp)) m_tags = std::move(ini);
 }
 
 CScriptParser::CScriptParser(CodePage cp, std::optional<CIni> tag_definitions)

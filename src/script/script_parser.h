@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ini.h"
+#include "base/ini.h"
 #include "base/charset.h"
 #include "script/script_block.h"
 

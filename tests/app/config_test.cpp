@@ -3,11 +3,11 @@
 
 #include <unistd.h>
 
-#include "app/dynamic_variables.h"
+#include "base/dynamic_variables.h"
 #include "app/front_end.h"
-#include "app/ini.h"
-#include "app/paths.h"
-#include "app/settings.h"
+#include "base/ini.h"
+#include "fs/paths.h"
+#include "base/settings.h"
 #include "common/process.h"
 
 using namespace corvane;

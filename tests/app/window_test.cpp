@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/fps.h"
-#include "app/input.h"
+#include "input/input.h"
 #include "app/window.h"
-#include "engine/key_config.h"
+#include "engine/corvane_key_config.h"
 #include "platform/window_backend.h"
 #include "common/process.h"
 

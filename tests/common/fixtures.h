@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 
 namespace corvane::test {
 

@@ -10,7 +10,7 @@
 #include "display_fixture.h"
 #include "engine/corvane.h"
 #include "gfx/renderer.h"
-#include "gfx/stage.h"
+#include "stage/stage.h"
 #include "gfx/surface.h"
 
 namespace corvane {

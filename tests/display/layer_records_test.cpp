@@ -5,7 +5,7 @@
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
 #include "engine/corvane.h"
-#include "gfx/stage.h"
+#include "stage/stage.h"
 
 namespace corvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/display_object.h"
-#include "display/matrix.h"
+#include "gfx/matrix.h"
 
 using namespace corvane;
 

@@ -7,9 +7,9 @@
 
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
-#include "display/tween_registry.h"
+#include "tween/tween_registry.h"
 #include "engine/corvane.h"
-#include "gfx/stage.h"
+#include "stage/stage.h"
 
 namespace corvane {
 namespace {

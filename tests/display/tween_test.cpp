@@ -7,8 +7,8 @@
 
 #include "display/corvane_layer.h"
 #include "display/display_object.h"
-#include "display/tween.h"
-#include "display/tween_registry.h"
+#include "tween/tween.h"
+#include "tween/tween_registry.h"
 
 using namespace corvane;
 

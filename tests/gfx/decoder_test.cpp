@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "app/dynamic_variables.h"
-#include "app/settings.h"
+#include "base/dynamic_variables.h"
+#include "base/settings.h"
 #include "display/corvane_layer.h"
 #include "display/layer.h"
 #include "gfx/image_loader.h"
@@ -16,7 +16,7 @@
 #include "gfx/png.h"
 #include "gfx/psd.h"
 #include "gfx/renderer.h"
-#include "gfx/stage.h"
+#include "stage/stage.h"
 #include "gfx_fixtures.h"
 #include "platform/clock.h"
 #include "platform/presenter.h"

@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "app/dynamic_variables.h"
-#include "app/settings.h"
+#include "base/dynamic_variables.h"
+#include "base/settings.h"
 #include "display/corvane_layer.h"
 #include "display/layer.h"
 #include "gfx/renderer.h"
-#include "gfx/stage.h"
+#include "stage/stage.h"
 #include "gfx/surface.h"
 #include "gfx_fixtures.h"
 #include "platform/presenter.h"

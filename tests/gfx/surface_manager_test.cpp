@@ -2,7 +2,7 @@
 // report lines.
 #include <gtest/gtest.h>
 
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "gfx/software_renderer.h"
 #include "gfx/surface_manager.h"
 #include "gfx_fixtures.h"

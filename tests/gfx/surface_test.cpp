@@ -1,7 +1,7 @@
 // Surfaces, the software renderer and the renderer choice.
 #include <gtest/gtest.h>
 
-#include "app/dynamic_variables.h"
+#include "base/dynamic_variables.h"
 #include "display/layer.h"
 #include "gfx/software_renderer.h"
 #include "gfx_fixtures.h"

@@ -7,18 +7,18 @@
 #include <random>
 #include <vector>
 
-#include "app/dynamic_variables.h"
-#include "app/settings.h"
+#include "base/dynamic_variables.h"
+#include "base/settings.h"
 #include "common/fixtures.h"
 #include "display/corvane_layer.h"
-#include "display/tween_registry.h"
+#include "tween/tween_registry.h"
 #include "fs/file.h"
 #include "gfx/composite.h"
 #include "gfx/picture_scale.h"
 #include "gfx/png.h"
 #include "gfx/rule_mask.h"
 #include "gfx/software_renderer.h"
-#include "gfx/stage.h"
+#include "stage/stage.h"
 #include "gfx/surface.h"
 #include "platform/presenter.h"
 

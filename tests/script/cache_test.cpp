@@ -1,6 +1,6 @@
 // The script cache: loading through the file layer, the ".iet" fallback, cached names,
 // error logging, lua blocks and discarding.
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "script/binary_script.h"
 #include "script/script_cache.h"
 #include "script/script_test_util.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ini.h"
+#include "base/ini.h"
 #include "script/script_parser.h"
 
 namespace corvane::test {

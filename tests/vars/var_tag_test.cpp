@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_log.h"
+#include "base/debug_log.h"
 #include "common/fixtures.h"
-#include "app/dynamic_variables.h"
+#include "base/dynamic_variables.h"
 #include "engine/corvane.h"
 #include "vars/corvane_variables.h"
-#include "vars/var_tag.h"
+#include "engine/var_tag.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ini.h"
+#include "base/ini.h"
 #include "base/charset.h"
 #include "fs/pack_index.h"
 #include "script/binary_script.h"

@@ -1,0 +1,74 @@
+#pragma once
+// The display subsystem: the layer tree with its pictures. It owns the renderer that the
+// stage chose, the image decoders with their file factory, the surface cache, the root of
+// the layer tree, the pointer context its layers share, the tags that rebuild each layer
+// (for saves) and what the tween tags keep between blocks. Its tags are the layer,
+// pointer-event and tween tags.
+#include <memory>
+#include <string>
+
+#include "engine/subsystem.h"
+
+namespace corvane {
+
+class CCorvane;
+class CCorvaneLayer;
+class CFileFactory;
+class CImageLoaders;
+class CLayerRecords;
+class CPointerContext;
+class CSurfaceManager;
+class IGraphicsRenderer;
+class ILayer;
+struct CTweenTagState;
+
+class CDisplay : public ISubsystem {
+public:
+    // `surface_cache_size`: the surface cache's limit (SURFACE_CACHE_SIZE; 0 caches
+    // nothing).
+    CDisplay(std::shared_ptr<IGraphicsRenderer> renderer, int surface_cache_size);
+    ~CDisplay() override;
+
+    const std::shared_ptr<IGraphicsRenderer>& renderer() const { return m_renderer; }
+    const std::shared_ptr<CFileFactory>& file_factory() const { return m_factory; }
+    const std::shared_ptr<CImageLoaders>& loaders() const { return m_loaders; }
+    const std::shared_ptr<CSurfaceManager>& surfaces() const { return m_surfaces; }
+    const std::shared_ptr<CCorvaneLayer>& root() const { return m_root; }
+    const std::shared_ptr<CPointerContext>& pointer() const { return m_pointer; }
+    // The tags that rebuild each layer, for saves.
+    CLayerRecords& records() { return *m_records; }
+    // A new image layer that delivers pointer events through this display.
+    std::shared_ptr<ILayer> make_layer() const;
+
+    // What the tween tags keep for the current tree (made anew with each tree).
+    CTweenTagState& tween_tags(CCorvane& engine);
+    const std::shared_ptr<CTweenTagState>& tween_tag_state() const { return m_tween_tags; }
+
+    // ISubsystem
+    const char* name() const override { return "display"; }
+    void register_tags(CCorvane& engine) override;
+    // A new empty root; the old tree releases its images, its records and tween state go.
+    void reset() override;
+    ISerializable* game_state() override { return nullptr; }
+    std::string debug_line() const override;
+
+private:
+    std::shared_ptr<IGraphicsRenderer> m_renderer;
+    std::shared_ptr<CFileFactory> m_factory;
+    std::shared_ptr<CImageLoaders> m_loaders;
+    std::shared_ptr<CSurfaceManager> m_surfaces;
+    std::shared_ptr<CPointerContext> m_pointer;
+    std::shared_ptr<CCorvaneLayer> m_root;
+    std::unique_ptr<CLayerRecords> m_records;
+    std::shared_ptr<CTweenTagState> m_tween_tags;
+};
+
+// The engine's display; every engine that runs layer tags has one.
+CDisplay& display_of(CCorvane& engine);
+
+// Tag registration of the display's tag modules.
+void register_layer_tags(CCorvane& engine);
+void register_tween_tags(CCorvane& engine);
+void register_layer_event_tags(CCorvane& engine);
+
+} // namespace corvane

@@ -1,0 +1,48 @@
+#include "stage/picture_subsystems.h"
+
+#include "display/display.h"
+#include "engine/corvane.h"
+#include "gfx/software_renderer.h"
+
+namespace corvane {
+
+namespace {
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+} // namespace
+
+CStage& add_picture_subsystems(CCorvane& engine, IPresenter* presenter, int client_width, int client_height) {
+    const CDynamicVariables& settings = engine.settings();
+    const CIniSettings& ini = settings.ini;
+    if (client_width <= 0) client_width = ini.width;
+    if (client_height <= 0) client_height = ini.height;
+    if (client_width <= 0) client_width = kDefaultWidth;
+    if (client_height <= 0) client_height = kDefaultHeight;
+
+    CStage::CConfig config;
+    config.logical_width = ini.width;
+    config.logical_height = ini.height;
+    config.side_cut = ini.side_cut;
+    config.side_picture = ini.side_picture;
+    const bool force_software = settings.has_argument("fsr") || ini.force_software_render;
+    std::shared_ptr<IGraphicsRenderer> renderer =
+        choose_renderer(presenter, client_width, client_height, force_software, config.software);
+    if (!renderer) {
+        // The engine must never meet a null renderer: it draws into a 1 x 1 screen that
+        // nobody sees, and start-up reports the failure.
+        auto fallback = std::make_shared<CSoftwareRenderer>();
+        (void)fallback->initialize(nullptr, 1, 1);
+        renderer = std::move(fallback);
+        config.software = true;
+        config.failed = true;
+    }
+    auto display = std::make_unique<CDisplay>(renderer, ini.surface_cache_size);
+    CDisplay& d = *display;
+    engine.add_subsystem(std::move(display));
+    auto stage = std::make_unique<CStage>(d, engine.tweens(), std::move(config));
+    CStage& s = *stage;
+    engine.add_subsystem(std::move(stage));
+    return s;
+}
+
+} // namespace corvane
