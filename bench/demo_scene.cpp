@@ -67,12 +67,11 @@ void run(benchmark::State& state, const std::string& transition) {
     std::ofstream(dir / "main.iet") << make_script(transition);
     const fs::path old = fs::current_path();
     fs::current_path(dir);
-    store_default_settings();
+    CDynamicVariables settings_;
     CDynamicVariables& reg = CDynamicVariables::instance();
-    reg.set_int("ini.Width", 1280);
-    reg.set_int("ini.Height", 720);
+    reg.ini.width = 1280;
+    reg.ini.height = 720;
     use_fixed_clock(1000);
-    CTweenRegistry& tweens = CTweenRegistry::instance();
     tweens.clear();
     {
         CCorvane engine(nullptr, nullptr, 1280, 720);

@@ -31,7 +31,7 @@ constexpr int kWidth = 1280, kHeight = 720;
 // The busy scene on the back page; `seed` makes each page's background different.
 void busy_page(CStage& stage, int seed) {
     busy_scene(seed, [&](const std::string& id, std::shared_ptr<ISurface> image, int x, int y, int alpha) {
-        add_image(*stage.root(), id, std::move(image), x, y, alpha);
+        add_image(*stage.display().root(), id, std::move(image), x, y, alpha);
     });
 }
 
@@ -59,16 +59,17 @@ struct CBenchFolder {
 
 void run_transition(benchmark::State& state, bool rule) {
     CBenchFolder folder;
-    store_default_settings();
-    CDynamicVariables::instance().set_int("ini.Width", kWidth);
-    CDynamicVariables::instance().set_int("ini.Height", kHeight);
-    CTweenRegistry& tweens = CTweenRegistry::instance();
+    CDynamicVariables settings_;
+    settings_.ini.width = kWidth;
+    settings_.ini.height = kHeight;
     tweens.clear();
-    CStage stage(nullptr, kWidth, kHeight);
+    test::CTestStage fixture(settings_, nullptr, kWidth, kHeight);
+    CStage& stage = fixture.stage;
+    CTweenRegistry& tweens = fixture.tweens;
     busy_page(stage, 0);
     stage.flip();
-    stage.draw();
-    stage.draw();
+    stage.draw(false);
+    stage.draw(false);
     int page = 1;
     auto start = [&] {
         busy_page(stage, page++);
@@ -87,7 +88,7 @@ void run_transition(benchmark::State& state, bool rule) {
             ++transitions;
             state.ResumeTiming();
         }
-        stage.draw();
+        stage.draw(false);
     }
     state.counters["transitions"] = double(transitions);
     tweens.clear();

@@ -89,7 +89,7 @@ void var_file_exist(CCorvane& e, const CScriptBlock& b, const std::string& name)
     bool missing;
     if (var_flag(b, "save")) {
         CFile f;
-        missing = file.empty() || f.open_disk(save_folder_path(file));
+        missing = file.empty() || f.open_disk(save_folder_path(e.settings().save_data_path, file));
     } else {
         CCorvanePackFile f;
         missing = f.open(file.c_str());
@@ -99,7 +99,7 @@ void var_file_exist(CCorvane& e, const CScriptBlock& b, const std::string& name)
 
 void var_file_update_time(CCorvane& e, const CScriptBlock& b, const std::string& name) {
     const std::string& file = b.get("file");
-    std::string path = save_folder_path(file);
+    std::string path = save_folder_path(e.settings().save_data_path, file);
     CFile f;
     struct stat st;
     if (file.empty() || f.open_disk(path) || ::stat(path.c_str(), &st) != 0) {

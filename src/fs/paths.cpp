@@ -124,10 +124,9 @@ std::string decide_save_path(const std::string& game_data_path) {
     return folder;
 }
 
-std::string save_folder_path(const std::string& file) {
+std::string save_folder_path(const std::string& folder, const std::string& file) {
     std::string disk = to_disk_name(file);
     if (!disk.empty() && disk[0] == '/') return disk;
-    const std::string& folder = CDynamicVariables::instance().save_data_path;
     if (folder.empty()) return disk;
     return folder.back() == '/' ? folder + disk : folder + "/" + disk;
 }

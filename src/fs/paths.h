@@ -21,9 +21,9 @@ std::string special_folder(int csidl);
 // Creation errors are ignored; the folder is returned regardless.
 std::string decide_save_path(const std::string& game_data_path);
 
-// A game name relative to the save folder (SaveDataPath), as the disk knows it; an
-// absolute name stays as it is.
-std::string save_folder_path(const std::string& file);
+// A game name relative to the save folder `folder`, as the disk knows it; an absolute
+// name stays as it is.
+std::string save_folder_path(const std::string& folder, const std::string& file);
 
 // Creates every folder along `path`; true on failure.
 bool make_folders(const std::string& path);

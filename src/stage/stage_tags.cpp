@@ -100,7 +100,7 @@ void tag_savess(CCorvane& e, CScriptBlock& b, bool) {
     if (CFileName(name).extension().empty()) name += ".png";
     // Nothing is written without an earlier takess, and a failed write leaves any old
     // file as it was; either way nothing is reported.
-    if (stage.save_screenshot(save_folder_path(name), width, height)) return;
+    if (stage.save_screenshot(save_folder_path(e.settings().save_data_path, name), width, height)) return;
     // A later lyc of the file must load the new picture.
     CSurfaceManager& surfaces = *stage.display().surfaces();
     surfaces.drop(name);

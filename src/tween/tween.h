@@ -213,7 +213,8 @@ class CTweenQueue : public ITween {
 public:
     void add(std::unique_ptr<ITween> tween) {
         if (!tween) return;
-        tween->attach(sink());
+        // A queue not held yet hands its sink on when the registry takes it.
+        if (sink()) tween->attach(sink());
         m_tweens.push_back(std::move(tween));
     }
     void attach(ITweenHandlerSink* sink) override {

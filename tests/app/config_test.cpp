@@ -54,38 +54,34 @@ TEST(Ini, ShiftJisTrailBytesAreNotSyntax) {
 }
 
 TEST(Settings, DefaultsAndSystemIniValues) {
-    auto& reg = CDynamicVariables::instance();
     struct Case {
         const char* ini;
-        const char* name;
+        int32_t CIniSettings::*field;
         int expected;
     } ints[] = {
-        {"", "ini.Width", 800},
-        {"[WINDOWS]\nWIDTH=\n", "ini.Width", 800},     // empty keeps the default
-        {"[WINDOWS]\nWIDTH=abc\n", "ini.Width", 0},    // no number gives 0
-        {"[WINDOWS]\nWIDTH=640px\n", "ini.Width", 640},
-        {"[OTHER]\nWIDTH=1\n", "ini.Width", 800},      // only section WINDOWS counts
-        {"[WINDOWS]\nSAVEPATH_CSIDL=\n", "ini.SavePathCSIDL", -1},
-        {"[WINDOWS]\nDEBUG_SERVER=99999999999\n", "ini.DebugServer", 2147483647},
+        {"", &CIniSettings::width, 800},
+        {"[WINDOWS]\nWIDTH=\n", &CIniSettings::width, 800},     // empty keeps the default
+        {"[WINDOWS]\nWIDTH=abc\n", &CIniSettings::width, 0},    // no number gives 0
+        {"[WINDOWS]\nWIDTH=640px\n", &CIniSettings::width, 640},
+        {"[OTHER]\nWIDTH=1\n", &CIniSettings::width, 800},      // only section WINDOWS counts
+        {"[WINDOWS]\nSAVEPATH_CSIDL=\n", &CIniSettings::save_path_csidl, -1},
+        {"[WINDOWS]\nDEBUG_SERVER=99999999999\n", &CIniSettings::debug_server, 2147483647},
     };
     for (const auto& c : ints) {
-        store_default_settings();
+        CIniSettings settings;
         CIni ini;
         ini.parse(c.ini);
-        apply_ini_settings(ini);
-        EXPECT_EQ(reg.get_int(c.name), c.expected) << c.ini;
+        apply_ini_settings(ini, settings);
+        EXPECT_EQ(settings.*c.field, c.expected) << c.ini;
     }
-    store_default_settings();
+    CIniSettings settings;
     CIni ini;
     ini.parse("[WINDOWS]\nRESIZABLE=2\nSIDECUT=0\nBOOT=\n");
-    apply_ini_settings(ini);
-    EXPECT_TRUE(reg.get_bool("ini.Resizable"));
-    EXPECT_FALSE(reg.get_bool("ini.SideCut"));
-    EXPECT_EQ(reg.get_string("ini.Boot"), "");
-    EXPECT_EQ(reg.get_string("ini.Charset"), "Shift_JIS");
-    EXPECT_EQ(reg.get_string("never.set"), "");
-    EXPECT_FALSE(reg.get_bool("never.set"));
-    EXPECT_TRUE(reg.get_map("never.set").empty());
+    apply_ini_settings(ini, settings);
+    EXPECT_TRUE(settings.resizable);
+    EXPECT_FALSE(settings.side_cut);
+    EXPECT_EQ(settings.boot, "");
+    EXPECT_EQ(settings.charset, "Shift_JIS");
 }
 
 TEST(FrontEnd, TakesOutItsOwnOptionsAndTheGameFolder) {
@@ -111,10 +107,10 @@ TEST(SavePath, CreatesTheFolderWithoutTouchingPlayerFiles) {
     test::TempDir dir;
     std::string game = dir.path().string();
     auto& reg = CDynamicVariables::instance();
-    store_default_settings();
+    reg.ini = CIniSettings();
     EXPECT_EQ(decide_save_path(game), game); // no SAVEPATH: the game folder itself
 
-    reg.set_string("ini.SavePath", "save\\slot/one");
+    reg.ini.save_path = "save\\slot/one";
     std::filesystem::create_directories(dir.path() / "save/slot/one");
     test::write_file(dir.path() / "save/slot/one/dummy", "player data");
     std::string save = decide_save_path(game);
@@ -126,10 +122,10 @@ TEST(SavePath, CreatesTheFolderWithoutTouchingPlayerFiles) {
     EXPECT_EQ(files, 1);
 
     setenv("XDG_DATA_HOME", game.c_str(), 1);
-    reg.set_int("ini.SavePathCSIDL", 0x1C); // any id without its own XDG folder
-    reg.set_string("ini.SavePath", "vendor/game");
+    reg.ini.save_path_csidl = 0x1C; // any id without its own XDG folder
+    reg.ini.save_path = "vendor/game";
     EXPECT_EQ(decide_save_path("/nonexistent"), game + "/vendor/game");
     EXPECT_TRUE(std::filesystem::is_directory(game + "/vendor/game"));
     unsetenv("XDG_DATA_HOME");
-    store_default_settings();
+    reg.ini = CIniSettings();
 }

@@ -132,7 +132,7 @@ TEST(Input, PointerAndButtonsFollowTheClientArea) {
     EXPECT_FALSE(in.is_down(vk::LButton)); // outside the client area
     frame(*b, in, 1, 1016);
     EXPECT_TRUE(in.is_down(vk::LButton));
-    in.set_layout(0.5f, 100.0f, 0.0f);
+    in.set_layout(CScreenLayout{0.5f, 100.0f, 0.0f});
     CPoint p = in.get_point();
     EXPECT_EQ(p.x, 150); // (400 - 100) * 0.5
     EXPECT_EQ(p.y, 150);

@@ -25,7 +25,8 @@ public:
     bool capture(ISurface&) override { return true; }
     int get_composition_mode() const override { return m_mode; }
     void set_composition_mode(int mode) override { m_mode = mode; }
-    std::shared_ptr<ILayer> create_layer() override {
+    // A layer drawn by this renderer, with the shared pointer context.
+    std::shared_ptr<ILayer> create_layer() {
         return std::make_shared<CLayer>(shared_from_this(), pointer);
     }
     std::shared_ptr<ISurface> create_surface() override { return std::make_shared<CSurface>(); }

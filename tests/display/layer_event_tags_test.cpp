@@ -8,7 +8,9 @@
 #include "display/layer_records.h"
 #include "display/pointer.h"
 #include "display_fixture.h"
+#include "display/display.h"
 #include "engine/corvane.h"
+#include "stage/picture_subsystems.h"
 #include "gfx/renderer.h"
 #include "stage/stage.h"
 #include "gfx/surface.h"
@@ -22,16 +24,17 @@ protected:
         CScriptBlock b(name, std::move(params), 1);
         engine.execute_block(b, replay);
     }
-    NodePtr node(const std::string& id) { return engine.stage().root()->find(id); }
+    NodePtr node(const std::string& id) { return display_of(engine).root()->find(id); }
     // The lyevent records of a layer as "mode:type".
     std::vector<std::string> event_records(const std::string& id) {
         std::vector<std::string> out;
-        if (const CLayerRecords::List* list = engine.layer_records().find(id))
+        if (const CLayerRecords::List* list = display_of(engine).records().find(id))
             for (const CScriptBlock& r : *list)
                 if (r.name == "lyevent") out.push_back(r.get("mode") + ":" + r.get("type"));
         return out;
     }
     CCorvane engine;
+    CStage& stage = add_picture_subsystems(engine);
 };
 
 TEST_F(LayerEventTags, LyeventRecords) {
@@ -63,7 +66,7 @@ TEST_F(LayerEventTags, LyeventRecords) {
         EXPECT_FALSE(node("5")->get_event_enabled(1));
     }
     run("lyevent", {{"id", "missing"}, {"mode", "init"}, {"type", "click"}});
-    EXPECT_EQ(engine.layer_records().find("missing"), nullptr);
+    EXPECT_EQ(display_of(engine).records().find("missing"), nullptr);
 }
 
 TEST_F(LayerEventTags, LyeventSetsHandlersAndEnabledFlags) {
@@ -92,11 +95,11 @@ TEST_F(LayerEventTags, LyeventSetsHandlersAndEnabledFlags) {
 // both handlers were queued before either ran.
 TEST_F(LayerEventTags, PointerHandlersRunAfterTheWalk) {
     auto pointer = std::make_shared<test::CFakePointer>();
-    engine.stage().renderer()->get_pointer_context()->set_input(pointer);
+    display_of(engine).pointer()->set_input(pointer);
     for (const char* id : {"1", "2.1"})
         run("lyc", {{"id", id}, {"width", "4"}, {"height", "4"}, {"color", "ff0000"}});
     run("flip", {});
-    CCorvaneLayer& root = *engine.stage().root();
+    CCorvaneLayer& root = *display_of(engine).root();
     std::weak_ptr<CLayerSet> lower = node("1"), upper = node("2.1");
     int ran = 0;
     auto hide_and_delete_all = [&] {
@@ -111,7 +114,7 @@ TEST_F(LayerEventTags, PointerHandlersRunAfterTheWalk) {
     node("2.1")->set_event_handler(kEventClick, hide_and_delete_all);
     pointer->x = pointer->y = 1;
     pointer->press();
-    engine.stage().update();
+    stage.frame_step();
     EXPECT_EQ(ran, 2);
     EXPECT_TRUE(root.get_children().empty());
     EXPECT_TRUE(lower.expired());
@@ -151,13 +154,13 @@ TEST_F(LayerEventTags, LyeditPixels) {
         EXPECT_EQ(before->get_pixel(2, 1) & 0xffffffu, std::stoul(c.colour, nullptr, 16) & 0xffffffu);
         EXPECT_EQ(after->get_pixel(0, 0), c.expected) << c.colour << " " << c.mode << " " << c.arg;
         EXPECT_EQ(after->get_pixel(2, 1), c.expected) << c.colour << " " << c.mode << " " << c.arg;
-        ASSERT_NE(engine.layer_records().find("3"), nullptr);
-        EXPECT_EQ(engine.layer_records().find("3")->back().get("mode"), c.mode);
+        ASSERT_NE(display_of(engine).records().find("3"), nullptr);
+        EXPECT_EQ(display_of(engine).records().find("3")->back().get("mode"), c.mode);
     }
     // A replayed edit edits but records nothing.
     run("lyedit", {{"id", "3"}, {"mode", "negative"}}, true);
     EXPECT_EQ(node("3")->get_image()->get_pixel(0, 0), 0xff3fbfdfu);
-    EXPECT_EQ(engine.layer_records().find("3")->size(), 2u);
+    EXPECT_EQ(display_of(engine).records().find("3")->size(), 2u);
 }
 
 TEST_F(LayerEventTags, LyeditLeavesAnEightBitImageAlone) {
@@ -169,7 +172,7 @@ TEST_F(LayerEventTags, LyeditLeavesAnEightBitImageAlone) {
     EXPECT_EQ(node("3")->get_image(), grey);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(grey->get_pixel(x, y), 0x40u);
-    EXPECT_EQ(engine.layer_records().find("3")->size(), 1u);
+    EXPECT_EQ(display_of(engine).records().find("3")->size(), 1u);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
+#include "display/display.h"
 #include "engine/corvane.h"
+#include "stage/picture_subsystems.h"
 #include "stage/stage.h"
 
 namespace corvane {
@@ -47,10 +49,11 @@ protected:
         engine.execute_block(b, replay);
     }
     CCorvane engine;
+    CStage& stage = add_picture_subsystems(engine);
 };
 
 TEST_F(LayerTags, KeepRecordsAndReplayLeavesThemAlone) {
-    CLayerRecords& r = engine.layer_records();
+    CLayerRecords& r = display_of(engine).records();
     run("lyc", {{"id", "10.3"}, {"width", "4"}, {"height", "2"}, {"color", "ff0000"}});
     run("lyprop", {{"id", "10.3"}, {"left", "10"}});
     run("lyprop", {{"id", "10.3"}, {"top", "20"}});
@@ -60,7 +63,7 @@ TEST_F(LayerTags, KeepRecordsAndReplayLeavesThemAlone) {
     EXPECT_EQ(props.get("left"), "10");
     EXPECT_EQ(props.get("top"), "20");
 
-    NodePtr node = engine.stage().root()->find("10.3");
+    NodePtr node = display_of(engine).root()->find("10.3");
     ASSERT_TRUE(node);
     EXPECT_EQ(node->get_left(), 10);
     EXPECT_EQ(node->get_anchorx(), 2);
@@ -72,7 +75,7 @@ TEST_F(LayerTags, KeepRecordsAndReplayLeavesThemAlone) {
     EXPECT_EQ(r.find("10.3")->size(), 2u);
     EXPECT_FALSE(r.find("10.3")->at(1).has("alpha"));
     run("lydel", {{"id", "10"}}, true);
-    EXPECT_FALSE(engine.stage().root()->find("10.3"));
+    EXPECT_FALSE(display_of(engine).root()->find("10.3"));
     EXPECT_NE(r.find("10.3"), nullptr);
     run("lyc", {{"id", "10.3"}, {"width", "4"}, {"height", "4"}, {"color", "ff0000"}}, true);
 
@@ -86,32 +89,32 @@ TEST_F(LayerTags, KeepRecordsAndReplayLeavesThemAlone) {
 TEST_F(LayerTags, LycReplacesTheListAndFailureKeepsTheOldLayer) {
     run("lyc", {{"id", "5"}, {"width", "4"}, {"height", "4"}, {"color", "ff0000"}});
     run("lyprop", {{"id", "5"}, {"left", "3"}});
-    NodePtr before = engine.stage().root()->find("5");
+    NodePtr before = display_of(engine).root()->find("5");
     // No file, no plain colour: nothing changes.
     run("lyc", {{"id", "5"}, {"file", "missing"}});
-    EXPECT_EQ(engine.stage().root()->find("5"), before);
-    EXPECT_EQ(engine.layer_records().find("5")->size(), 2u);
+    EXPECT_EQ(display_of(engine).root()->find("5"), before);
+    EXPECT_EQ(display_of(engine).records().find("5")->size(), 2u);
     run("lyc", {{"id", "5"}, {"width", "2"}, {"height", "2"}, {"color", "80ff0000"}});
-    NodePtr after = engine.stage().root()->find("5");
+    NodePtr after = display_of(engine).root()->find("5");
     ASSERT_TRUE(after);
     EXPECT_NE(after, before);
     EXPECT_EQ(after->get_image()->get_format(), 2);
     EXPECT_EQ(after->get_image()->get_pixel(1, 1), 0x80ff0000u);
-    EXPECT_EQ(engine.layer_records().find("5")->size(), 1u);
+    EXPECT_EQ(display_of(engine).records().find("5")->size(), 1u);
     // The front page still shows nothing until flip.
-    EXPECT_TRUE(engine.stage().root()->get_children().empty());
+    EXPECT_TRUE(display_of(engine).root()->get_children().empty());
     run("flip", {});
-    EXPECT_EQ(engine.stage().root()->get_children().size(), 1u);
+    EXPECT_EQ(display_of(engine).root()->get_children().size(), 1u);
 }
 
 TEST_F(LayerTags, LypropOfTheRootAndOfAMissingLayer) {
     run("lyprop", {{"id", "!"}, {"left", "7"}});
-    EXPECT_EQ(engine.stage().root()->get_left(), 7);
-    ASSERT_NE(engine.layer_records().find("!"), nullptr);
+    EXPECT_EQ(display_of(engine).root()->get_left(), 7);
+    ASSERT_NE(display_of(engine).records().find("!"), nullptr);
     run("lyprop", {{"id", "nothing"}, {"left", "7"}});
     run("lyprop", {{"id", "~message"}, {"left", "7"}});
-    EXPECT_EQ(engine.layer_records().find("nothing"), nullptr);
-    EXPECT_EQ(engine.layer_records().find("~message"), nullptr);
+    EXPECT_EQ(display_of(engine).records().find("nothing"), nullptr);
+    EXPECT_EQ(display_of(engine).records().find("~message"), nullptr);
 }
 
 } // namespace

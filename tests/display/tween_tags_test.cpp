@@ -8,7 +8,9 @@
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
 #include "tween/tween_registry.h"
+#include "display/display.h"
 #include "engine/corvane.h"
+#include "stage/picture_subsystems.h"
 #include "stage/stage.h"
 
 namespace corvane {
@@ -18,7 +20,7 @@ class TweenTags : public ::testing::Test {
 protected:
     void SetUp() override { reg().clear(); }
     void TearDown() override { reg().clear(); }
-    static CTweenRegistry& reg() { return CTweenRegistry::instance(); }
+    CTweenRegistry& reg() { return engine.tweens(); }
 
     void run(const std::string& name, CScriptBlock::Params params, bool replay = false) {
         CScriptBlock b(name, std::move(params), 1);
@@ -33,12 +35,12 @@ protected:
         reg().advance(now);
         engine.run_tween_handlers();
     }
-    NodePtr node(const std::string& id) { return engine.stage().root()->find(id); }
+    NodePtr node(const std::string& id) { return display_of(engine).root()->find(id); }
     // The record list of id joined by "|": lyprop records as "lyprop key=value ..." without
     // the id, others by name.
     std::string records(const std::string& id) {
         std::string out;
-        if (const auto* list = engine.layer_records().find(id)) {
+        if (const auto* list = display_of(engine).records().find(id)) {
             for (const auto& b : *list) {
                 if (!out.empty()) out += "|";
                 out += b.name;
@@ -51,6 +53,8 @@ protected:
     }
 
     CCorvane engine;
+
+    CStage& stage = add_picture_subsystems(engine);
 };
 
 TEST_F(TweenTags, RecordsKeepTheEndStateOrTheTagThatMustPlayAgain) {
@@ -229,7 +233,7 @@ TEST_F(TweenTags, EndHandlersRunAfterTheAdvance) {
     EXPECT_TRUE(node("5"));
     engine.run_tween_handlers();
     EXPECT_FALSE(node("5"));
-    EXPECT_EQ(engine.layer_records().find("5"), nullptr);
+    EXPECT_EQ(display_of(engine).records().find("5"), nullptr);
 
     // The handler deletes only the layer it animated, not a newer one with its id.
     layer("6");

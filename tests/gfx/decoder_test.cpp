@@ -17,7 +17,8 @@
 #include "gfx/psd.h"
 #include "gfx/renderer.h"
 #include "stage/stage.h"
-#include "gfx_fixtures.h"
+#include "common/stage_fixture.h"
+#include "common/gfx_fixtures.h"
 #include "platform/clock.h"
 #include "platform/presenter.h"
 
@@ -228,10 +229,12 @@ TEST(JpegDecode, ColourGreyAndAlphaPlane) {
 // truncate(32 / (254 / 255)) = 32; with alpha 255: 128 x 255 >> 8 = 127.
 TEST(JpegDecode, AlphaPlanePictureOnTheScreen) {
     test::CCapturePresenter screen;
-    store_default_settings();
-    CDynamicVariables::instance().set_int("ini.Width", 16);
-    CDynamicVariables::instance().set_int("ini.Height", 8);
-    CStage stage(&screen, 16, 8);
+    CDynamicVariables settings_;
+    settings_.ini.width = 16;
+    settings_.ini.height = 8;
+    test::CTestStage fixture(settings_, &screen, 16, 8);
+    CStage& stage = fixture.stage;
+    CTweenRegistry& tweens = fixture.tweens;
     auto black = make_surface(16, 8, kFormatOpaque);
     black->fill(0xFF000000u);
     std::vector<uint8_t> alpha_plane;
@@ -247,13 +250,13 @@ TEST(JpegDecode, AlphaPlanePictureOnTheScreen) {
     ASSERT_EQ(bgra(*picture, 12, 2), (std::vector<int>{128, 128, 128, 255}));
     int n = 0;
     for (const auto& image : {std::shared_ptr<ISurface>(black), std::shared_ptr<ISurface>(picture)}) {
-        auto layer = stage.renderer()->create_layer();
+        auto layer = stage.display().make_layer();
         layer->set_image(image);
-        stage.root()->set_child(std::to_string(n++),
-                                std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer));
+        stage.display().root()->set_child(std::to_string(n++),
+                                std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer));
     }
     stage.flip();
-    stage.draw();
+    stage.draw(false);
     EXPECT_EQ(screen.at(2, 2), 0x202020u);
     EXPECT_EQ(screen.at(12, 5), 0x7F7F7Fu);
 }

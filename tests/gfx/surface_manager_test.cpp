@@ -5,7 +5,7 @@
 #include "base/debug_log.h"
 #include "gfx/software_renderer.h"
 #include "gfx/surface_manager.h"
-#include "gfx_fixtures.h"
+#include "common/gfx_fixtures.h"
 
 namespace corvane {
 namespace {

@@ -4,7 +4,7 @@
 #include "base/dynamic_variables.h"
 #include "display/layer.h"
 #include "gfx/software_renderer.h"
-#include "gfx_fixtures.h"
+#include "common/gfx_fixtures.h"
 #include "platform/presenter.h"
 
 namespace corvane {
@@ -145,12 +145,6 @@ TEST(SoftwareRenderer, ScreenTargetsCaptureAndPresent) {
     r->set_composition_mode(kCompositionFirst);
     EXPECT_EQ(r->get_composition_mode(), kCompositionFirst);
 
-    // Layers are bound to the renderer and share its pointer context.
-    auto layer = std::dynamic_pointer_cast<CLayer>(r->create_layer());
-    ASSERT_TRUE(layer);
-    EXPECT_TRUE(r->get_pointer_context());
-    EXPECT_NE(r->create_layer(), r->create_layer());
-
     auto made = r->create_surface();
     ASSERT_TRUE(made);
     EXPECT_FALSE(made->create(2, 2, kFormatGrey, 0));
@@ -161,18 +155,13 @@ TEST(SoftwareRenderer, ScreenTargetsCaptureAndPresent) {
     quiet.end_scene();
 }
 
-TEST(SoftwareRenderer, ChoiceReplacesZeroSizes) {
-    auto& reg = CDynamicVariables::instance();
-    reg.set_int("ini.Width", 0);
-    reg.set_int("ini.Height", 480);
-    reg.set_bool("ini.ForceSoftwareRender", false);
+TEST(SoftwareRenderer, ChoiceStartsTheSoftwareRenderer) {
     bool software = false;
-    auto r = choose_renderer(nullptr, 320, 240, software);
+    auto r = choose_renderer(nullptr, 320, 240, true, software);
     ASSERT_TRUE(r);
     EXPECT_TRUE(software);
-    EXPECT_EQ(reg.get_int("ini.Width"), 320);
-    EXPECT_EQ(reg.get_int("ini.Height"), 480);  // only zeros are replaced
-    EXPECT_EQ(choose_renderer(nullptr, 0, 0, software), nullptr);
+    EXPECT_EQ(r->get_width(), 320);
+    EXPECT_EQ(choose_renderer(nullptr, 0, 0, false, software), nullptr);
 }
 
 } // namespace

@@ -38,7 +38,15 @@ protected:
     bool has(const std::string& name) { return engine.variables().find(name) != nullptr; }
     std::string take_log() { return m_log.take(); }
 
-    CCorvane engine;
+    // The save folder of the file tests (made by them).
+    static fs::path test_folder() { return fs::temp_directory_path() / ("corvane_var_" + std::to_string(getpid())); }
+    static CDynamicVariables settings() {
+        CDynamicVariables s;
+        s.save_data_path = (test_folder() / "save").string();
+        return s;
+    }
+
+    CCorvane engine{settings()};
 
 private:
     test::CLogCapture m_log;
@@ -230,19 +238,15 @@ class VarFiles : public VarTag {
 protected:
     void SetUp() override {
         VarTag::SetUp();
-        m_dir = fs::temp_directory_path() / ("corvane_var_" + std::to_string(getpid()));
+        m_dir = test_folder();
         fs::create_directories(m_dir / "save");
         m_cwd = fs::current_path();
         fs::current_path(m_dir);  // game data resolves from the current folder
-        auto& reg = CDynamicVariables::instance();
-        m_save_path = reg.get_string("SaveDataPath");
-        reg.set_string("SaveDataPath", (m_dir / "save").string());
         write(m_dir / "data.bin", "123456789");  // CRC-32 check value cbf43926
         write(m_dir / "lead.bin", "a");          // CRC-32 e8b7be43
         write(m_dir / "save" / "slot.dat", "x");
     }
     void TearDown() override {
-        CDynamicVariables::instance().set_string("SaveDataPath", m_save_path);
         fs::current_path(m_cwd);
         fs::remove_all(m_dir);
         VarTag::TearDown();
@@ -250,7 +254,6 @@ protected:
     static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
     fs::path m_dir, m_cwd;
-    std::string m_save_path;
 };
 
 TEST_F(VarFiles, FileExistLooksInGameDataOrSaveFolder) {
@@ -331,25 +334,25 @@ TEST_F(VarTag, FontListFilters) {
 }
 
 TEST_F(VarTag, SubsystemFunctionsAreReportedUntilRegistered) {
-    // Whatever the subsystems registered is put back afterwards.
-    VarFunction width = find_var_function("screen_width"), sound = find_var_function("get_sound_info");
-    register_var_function("screen_width", nullptr);
-    register_var_function("get_sound_info", nullptr);
+    // An engine without a stage has no screen_width; nobody offers get_sound_info yet.
     var({{"name", "w"}, {"system", "screen_width"}}, 9);
     var({{"name", "w"}, {"system", "get_sound_info"}}, 10);
     EXPECT_FALSE(has("w"));
     EXPECT_EQ(take_log(),
               "t.iet(9): [var system=\"screen_width\"] この関数はこのビルドでは使用できません。\n"
               "t.iet(10): [var system=\"get_sound_info\"] この関数はこのビルドでは使用できません。\n");
-    register_var_function("screen_width", [](CCorvane& e, const CScriptBlock& b, const std::string& name) {
-        e.variables().set_int(name, 640 + b.get_int("extra"));
+    // A function may carry state of its own; it is this engine's alone.
+    int calls = 0;
+    engine.var_functions().add("screen_width", [&calls](CCorvane& e, const CScriptBlock& b, const std::string& name) {
+        e.variables().set_int(name, 640 + b.get_int("extra") + ++calls);
     });
     var({{"name", "w"}, {"system", "screen_width"}, {"extra", "$1"}});
-    EXPECT_EQ(num("w"), 641);
-    register_var_function("screen_width", width);
-    register_var_function("get_sound_info", sound);
-    EXPECT_EQ(find_var_function("screen_width"), width);
-    EXPECT_NE(find_var_function("length"), nullptr);
+    EXPECT_EQ(num("w"), 642);
+    CCorvane other;
+    EXPECT_EQ(other.var_functions().find("screen_width"), nullptr);
+    EXPECT_NE(other.var_functions().find("length"), nullptr);
+    engine.var_functions().add("screen_width", nullptr);
+    EXPECT_EQ(engine.var_functions().find("screen_width"), nullptr);
 }
 
 TEST(VarTagText, TagTextFormSplitsBack) {

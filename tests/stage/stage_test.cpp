@@ -11,7 +11,8 @@
 #include "gfx/renderer.h"
 #include "stage/stage.h"
 #include "gfx/surface.h"
-#include "gfx_fixtures.h"
+#include "common/stage_fixture.h"
+#include "common/gfx_fixtures.h"
 #include "platform/presenter.h"
 
 using namespace corvane;
@@ -26,17 +27,19 @@ struct CountingPresenter : IPresenter {
 } // namespace
 
 TEST(Stage, UnchangedFramesAreNotPresentedAgain) {
-    store_default_settings();
+    CDynamicVariables settings_;
     CountingPresenter presenter;
-    CStage stage(&presenter, 320, 200);
-    for (int i = 0; i < 5; ++i) stage.draw();
+    test::CTestStage fixture(settings_, &presenter, 320, 200);
+    CStage& stage = fixture.stage;
+    CTweenRegistry& tweens = fixture.tweens;
+    for (int i = 0; i < 5; ++i) stage.draw(false);
     EXPECT_EQ(presenter.frames, 2); // the two clearing frames, then nothing changed
-    stage.root()->apply_properties({{"alpha", "128"}});
-    stage.draw();
-    stage.draw();
+    stage.display().root()->apply_properties({{"alpha", "128"}});
+    stage.draw(false);
+    stage.draw(false);
     EXPECT_EQ(presenter.frames, 3);
     stage.invalidate(); // the window lost its picture
-    stage.draw();
+    stage.draw(false);
     EXPECT_EQ(presenter.frames, 4);
     stage.draw(true); // minimised: nothing
     EXPECT_EQ(presenter.frames, 4);
@@ -66,28 +69,40 @@ TEST(Stage, LayoutFitsTheLogicalScreenIntoTheWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.window_w) + "x" + std::to_string(c.window_h) + (c.side_cut ? " cut" : ""));
-        store_default_settings();
-        auto& settings = CDynamicVariables::instance();
-        settings.set_int("ini.Width", 800);
-        settings.set_int("ini.Height", 600);
-        settings.set_bool("ini.SideCut", c.side_cut);
+        CDynamicVariables settings_;
+        auto& settings = settings_;
+        settings.ini.width = 800;
+        settings.ini.height = 600;
+        settings.ini.side_cut = c.side_cut;
         test::CCapturePresenter screen;
-        CStage stage(&screen, c.window_w, c.window_h);
+        test::CTestStage fixture(settings_, &screen, c.window_w, c.window_h);
+        CStage& stage = fixture.stage;
+        CTweenRegistry& tweens = fixture.tweens;
         float input_scale = 0, ox = 0, oy = 0;
-        stage.layout(input_scale, ox, oy);
+        input_scale = stage.layout().input_scale;
+        ox = stage.layout().offset_x;
+        oy = stage.layout().offset_y;
         EXPECT_FLOAT_EQ(stage.scale(), c.scale);
         EXPECT_FLOAT_EQ(ox, c.offset_x);
         EXPECT_FLOAT_EQ(oy, c.offset_y);
         EXPECT_FLOAT_EQ(input_scale, c.input_scale);
         EXPECT_EQ(stage.bars_visible(), c.bars);
-        auto layer = stage.renderer()->create_layer();
+        auto layer = stage.display().make_layer();
         layer->set_image(make_surface(800, 600, kFormatOpaque));
         layer->get_image()->fill(0xFFFF0000u);
-        stage.root()->set_child("0", std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer));
+        stage.display().root()->set_child("0", std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer));
         stage.flip();
-        stage.draw();
+        stage.draw(false);
         for (auto [x, y] : c.red) EXPECT_EQ(screen.at(x, y), c.picture) << x << "," << y;
         for (auto [x, y] : c.black) EXPECT_EQ(screen.at(x, y), 0u) << x << "," << y;
     }
-    store_default_settings();
+}
+
+// A logical size of 0 takes the window's; only zeros are replaced.
+TEST(Stage, ZeroLogicalSizesTakeTheRenderersSize) {
+    test::CTestStage fixture(test::logical_settings(0, 480), nullptr, 320, 240);
+    EXPECT_EQ(fixture.stage.logical_width(), 320);
+    EXPECT_EQ(fixture.stage.logical_height(), 480);
+    EXPECT_TRUE(fixture.stage.software_mode());
+    EXPECT_FALSE(fixture.stage.failed());
 }

@@ -20,13 +20,17 @@ class Tween : public ::testing::Test {
 protected:
     void SetUp() override { reg().clear(); }
     void TearDown() override { reg().clear(); }
-    static CTweenRegistry& reg() { return CTweenRegistry::instance(); }
+    CTweenRegistry& reg() { return *m_registry; }
+    std::shared_ptr<CTweenRegistry> m_registry = std::make_shared<CTweenRegistry>();
 
     // A linear int tween that records every value it sets.
     std::unique_ptr<TTween<int>> make(double from, double to, int duration, int delay = 0,
                                       int ease = kEaseLinear) {
-        return std::make_unique<TTween<int>>([this](int v) { values.push_back(v); }, from, to, duration,
-                                             delay, ease);
+        // Posts its handlers to the registry even when a test drives it by hand.
+        auto t = std::make_unique<TTween<int>>([this](int v) { values.push_back(v); }, from, to, duration,
+                                               delay, ease);
+        t->attach(&reg());
+        return t;
     }
     int last() const { return values.empty() ? -12345 : values.back(); }
     // Runs the posted handlers the way the engine does: after the advance.
@@ -401,6 +405,7 @@ TEST_F(Tween, QueuePlaysOneAfterAnother) {
     std::vector<std::pair<char, int>> log;
     int ended = 0;
     auto queue = std::make_unique<CTweenQueue>();
+    queue->attach(&reg()); // driven by hand, posting to the registry
     auto a = std::make_unique<TTween<int>>([&](int v) { log.push_back({'a', v}); }, 0, 100, 100);
     auto b = std::make_unique<TTween<int>>([&](int v) { log.push_back({'b', v}); }, 0, 10, 100, 20);
     a->set_handler([&] { ++ended; });
@@ -455,6 +460,7 @@ TEST_F(Tween, QueueFinishSetsEveryFinalValueAndStopSetsNone) {
     order.clear();
     std::vector<int> stopped_values;
     auto s = build(stopped_values);
+    s->attach(&reg()); // driven by hand, posting to the registry
     s->update(0);
     s->stop();
     EXPECT_TRUE(s->empty());
@@ -473,7 +479,7 @@ TEST_F(Tween, LayerNodeHoldsHandles) {
             },
             0, to, 1000);
         t->set_handler([ended] { *ended = true; });
-        return start_tween(std::move(t));
+        return reg().start(std::move(t));
     };
     bool ended1 = false, ended2 = false;
     {

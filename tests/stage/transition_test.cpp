@@ -9,6 +9,7 @@
 
 #include "base/dynamic_variables.h"
 #include "base/settings.h"
+#include "common/stage_fixture.h"
 #include "common/fixtures.h"
 #include "display/corvane_layer.h"
 #include "tween/tween_registry.h"
@@ -163,13 +164,6 @@ TEST(PictureScale, ScreenshotsHalveWhileBelowHalfThenScale) {
 
 namespace {
 
-// Default settings with this logical screen size.
-void logical_size(int w, int h) {
-    store_default_settings();
-    CDynamicVariables::instance().set_int("ini.Width", w);
-    CDynamicVariables::instance().set_int("ini.Height", h);
-}
-
 struct CountingPresenter : IPresenter {
     int frames = 0;
     void present(const uint8_t*, int, int, int) override { ++frames; }
@@ -178,48 +172,48 @@ struct CountingPresenter : IPresenter {
 // A root with one opaque layer on its front page, another on its back page.
 void two_pages(CStage& stage, uint32_t front, uint32_t back) {
     auto make = [&](uint32_t colour) {
-        auto layer = stage.renderer()->create_layer();
+        auto layer = stage.display().make_layer();
         layer->set_image(make_surface(stage.logical_width(), stage.logical_height(), kFormatOpaque));
         layer->get_image()->fill(colour);
-        return std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer);
+        return std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer);
     };
-    stage.root()->set_child("0", make(front));
-    stage.root()->commit_back();
-    stage.root()->set_child("0", make(back));
+    stage.display().root()->set_child("0", make(front));
+    stage.display().root()->commit_back();
+    stage.display().root()->set_child("0", make(back));
 }
 
 uint32_t screen_pixel(CStage& stage, int x, int y) {
-    auto* renderer = dynamic_cast<CSoftwareRenderer*>(stage.renderer().get());
+    auto* renderer = dynamic_cast<CSoftwareRenderer*>(stage.display().renderer().get());
     return renderer->screen()->get_pixel(x, y);
 }
 
 } // namespace
 
 TEST(StageTransition, CrossFadeRedrawsEveryFrameAndACutCommits) {
-    logical_size(32, 24);
-    CTweenRegistry::instance().clear();
+    CDynamicVariables settings_ = test::logical_settings(32, 24);
     CountingPresenter presenter;
-    CStage stage(&presenter, 32, 24);
+    test::CTestStage fixture(settings_, &presenter, 32, 24);
+    CStage& stage = fixture.stage;
+    CTweenRegistry& tweens = fixture.tweens;
     two_pages(stage, 0xFF0000FFu, 0xFFFF0000u);
-    for (int i = 0; i < 3; ++i) stage.draw();
+    for (int i = 0; i < 3; ++i) stage.draw(false);
     EXPECT_EQ(presenter.frames, 2); // the two clearing frames; then nothing changed
 
     int ended = 0;
     ASSERT_FALSE(stage.start_crossfade(100, [&] { ++ended; }));
-    CTweenRegistry& tweens = CTweenRegistry::instance();
     uint32_t now = 1000;
     tweens.advance(now); // the fade starts at 1000
-    stage.draw();
+    stage.draw(false);
     EXPECT_EQ(screen_pixel(stage, 5, 5), 0xFF0000FFu);
     tweens.advance(now += 50);
-    stage.draw();
+    stage.draw(false);
     EXPECT_EQ(presenter.frames, 4);
     // Halfway the back page is blended over the front one at opacity 127.
     CBlendParams half;
     half.source_kind = 1;
     half.alpha = 127;
     EXPECT_EQ(screen_pixel(stage, 5, 5), blend_pixel_reference(0xFF0000FFu, 0xFFFF0000u, half));
-    stage.draw(); // nothing moved: not drawn again
+    stage.draw(false); // nothing moved: not drawn again
     EXPECT_EQ(presenter.frames, 4);
 
     stage.finish_effect();
@@ -227,24 +221,27 @@ TEST(StageTransition, CrossFadeRedrawsEveryFrameAndACutCommits) {
     for (auto& handler : tweens.take_handlers()) handler();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(stage.transition_state(), kTransitionNone);
-    stage.draw();
+    stage.draw(false);
     EXPECT_EQ(screen_pixel(stage, 5, 5), 0xFFFF0000u);
     tweens.advance(now += 10);
     EXPECT_FALSE(tweens.has_handlers());
 }
 
 TEST(StageTransition, ANewTreeDropsTheRunningTransition) {
-    logical_size(16, 16);
-    CTweenRegistry::instance().clear();
-    CStage stage(nullptr, 16, 16);
+    CDynamicVariables settings_ = test::logical_settings(16, 16);
+    test::CTestStage fixture(settings_, nullptr, 16, 16);
+    CStage& stage = fixture.stage;
+    CTweenRegistry& tweens = fixture.tweens;
     two_pages(stage, 0xFF0000FFu, 0xFFFF0000u);
     int ended = 0;
     ASSERT_FALSE(stage.start_crossfade(100, [&] { ++ended; }));
-    stage.reset_root();
+    // What the boot procedure does: a new tree, and the stage starts over.
+    fixture.display.reset();
+    stage.reset();
     EXPECT_EQ(stage.transition_state(), kTransitionNone);
-    CTweenRegistry::instance().advance(1000);
-    CTweenRegistry::instance().advance(1200);
-    for (auto& handler : CTweenRegistry::instance().take_handlers()) handler();
+    fixture.tweens.advance(1000);
+    fixture.tweens.advance(1200);
+    for (auto& handler : fixture.tweens.take_handlers()) handler();
     EXPECT_EQ(ended, 0);
 }
 
@@ -263,22 +260,24 @@ std::shared_ptr<CSurface> read_png(const std::string& path) {
 TEST(StageScreenshot, BarsAreCutAndNegativeOffsetsClamped) {
     test::CTempCurrentFolder folder;
     for (bool side_cut : {false, true}) {
-        store_default_settings();
-        auto& settings = CDynamicVariables::instance();
-        settings.set_int("ini.Width", 80);
-        settings.set_int("ini.Height", 60);
-        settings.set_bool("ini.SideCut", side_cut);
+        CDynamicVariables settings_;
+        auto& settings = settings_;
+        settings.ini.width = 80;
+        settings.ini.height = 60;
+        settings.ini.side_cut = side_cut;
         // 80 x 60 in a 100 x 60 window: 10-pixel black bars beside the picture, or (side
         // cut) the picture scaled to the width with its top and bottom cut off.
-        CStage stage(nullptr, 100, 60);
+        test::CTestStage fixture(settings_, nullptr, 100, 60);
+        CStage& stage = fixture.stage;
+        CTweenRegistry& tweens = fixture.tweens;
         EXPECT_TRUE(stage.save_screenshot("none.png", 80, 60)); // no takess yet
         EXPECT_FALSE(std::filesystem::exists("none.png"));
-        auto layer = stage.renderer()->create_layer();
+        auto layer = stage.display().make_layer();
         layer->set_image(make_surface(80, 60, kFormatOpaque));
         layer->get_image()->fill(0xFFFF0000u);
-        stage.root()->set_child("0", std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer));
+        stage.display().root()->set_child("0", std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer));
         stage.flip();
-        stage.draw();
+        stage.draw(false);
         stage.take_screenshot();
         ASSERT_EQ(stage.screenshot()->get_width(), 100);
         ASSERT_FALSE(stage.save_screenshot("shot.png", 40, 30));
@@ -293,7 +292,6 @@ TEST(StageScreenshot, BarsAreCutAndNegativeOffsetsClamped) {
         for (int x : {0, 39})
             for (int y : {0, 29}) EXPECT_EQ(shot->get_pixel(x, y), picture) << side_cut << " " << x << " " << y;
     }
-    store_default_settings();
 }
 
 namespace {
@@ -323,45 +321,45 @@ std::shared_ptr<CSurface> pattern(int w, int h) {
 TEST(StageTransition, UnscaledRuleWipeShowsTheBackPageThroughTheMask) {
     test::CTempCurrentFolder folder;
     write_rule("rule.png", 32, 24);
-    logical_size(32, 24);
-    CTweenRegistry& tweens = CTweenRegistry::instance();
-    tweens.clear();
-    CStage stage(nullptr, 32, 24);
+    CDynamicVariables settings_ = test::logical_settings(32, 24);
+    test::CTestStage fixture(settings_, nullptr, 32, 24);
+    CStage& stage = fixture.stage;
+    CTweenRegistry& tweens = fixture.tweens;
     auto node = [&](std::shared_ptr<ISurface> image) {
-        auto layer = stage.renderer()->create_layer();
+        auto layer = stage.display().make_layer();
         layer->set_image(std::move(image));
-        return std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer);
+        return std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer);
     };
     auto front = make_surface(32, 24, kFormatOpaque);
     front->fill(0xFF2040C0u);
     auto back = pattern(32, 24);
-    stage.root()->set_child("0", node(front));
+    stage.display().root()->set_child("0", node(front));
     stage.flip();
-    stage.root()->set_child("0", node(back));
+    stage.display().root()->set_child("0", node(back));
     ASSERT_EQ(stage.start_rule_wipe("rule", 100, 8, nullptr), RuleWipeResult::Started);
 
     // The same frame composed plainly: the front, then the back page as a layer with the
     // rule mask of the current threshold.
     auto plain = std::make_shared<CSoftwareRenderer>();
     ASSERT_FALSE(plain->initialize(nullptr, 32, 24));
-    auto front_layer = plain->create_layer();
+    auto front_layer = std::make_shared<CLayer>(plain);
     front_layer->set_image(front);
     auto rule = std::make_shared<CSurface>();
-    ASSERT_FALSE(stage.loaders()->load_file(rule, "rule"));
+    ASSERT_FALSE(stage.display().loaders()->load_file(rule, "rule"));
     auto mask = make_surface(32, 24, kFormatGrey);
-    auto back_layer = plain->create_layer();
+    auto back_layer = std::make_shared<CLayer>(plain);
     back_layer->set_image(back);
     back_layer->set_mask(mask);
 
     uint32_t now = 1000;
     for (int frame = 0; frame < 12; ++frame) {
         tweens.advance(now += 10);
-        stage.draw();
+        stage.draw(false);
         compute_rule_mask(*rule, *mask, stage.rule_level(), 8);
         plain->clear();
         front_layer->draw(CMatrix2D(), 255.0f);
         back_layer->draw(CMatrix2D(), 255.0f);
-        auto* screen = dynamic_cast<CSoftwareRenderer*>(stage.renderer().get())->screen().get();
+        auto* screen = dynamic_cast<CSoftwareRenderer*>(stage.display().renderer().get())->screen().get();
         for (int y = 0; y < 24; ++y)
             ASSERT_EQ(std::memcmp(screen->get_row(y), plain->screen()->get_row(y), 32 * 4), 0)
                 << "frame " << frame << " row " << y << " level " << stage.rule_level();
@@ -372,26 +370,26 @@ TEST(StageTransition, UnscaledRuleWipeShowsTheBackPageThroughTheMask) {
 TEST(StageTransition, ScaledRuleWipeMasksTheResampledCapture) {
     test::CTempCurrentFolder folder;
     write_rule("rule.png", 8, 8); // tiled
-    logical_size(32, 24);
-    CTweenRegistry& tweens = CTweenRegistry::instance();
-    tweens.clear();
-    CStage stage(nullptr, 64, 48); // twice the logical size
+    CDynamicVariables settings_ = test::logical_settings(32, 24);
+    test::CTestStage fixture(settings_, nullptr, 64, 48); // twice the logical size
+    CStage& stage = fixture.stage;
+    CTweenRegistry& tweens = fixture.tweens;
     auto node = [&](uint32_t colour) {
-        auto layer = stage.renderer()->create_layer();
+        auto layer = stage.display().make_layer();
         layer->set_image(make_surface(32, 24, kFormatOpaque));
         layer->get_image()->fill(colour);
-        return std::make_shared<CCorvaneLayer>(stage.renderer(), stage.surfaces(), layer);
+        return std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer);
     };
-    stage.root()->set_child("0", node(0xFF0000FFu));
+    stage.display().root()->set_child("0", node(0xFF0000FFu));
     stage.flip();
-    stage.draw();
-    auto* screen = dynamic_cast<CSoftwareRenderer*>(stage.renderer().get())->screen().get();
+    stage.draw(false);
+    auto* screen = dynamic_cast<CSoftwareRenderer*>(stage.display().renderer().get())->screen().get();
     const uint32_t old_picture = screen->get_pixel(12, 12); // scaled blue
-    stage.root()->set_child("0", node(0xFFFF0000u));
+    stage.display().root()->set_child("0", node(0xFFFF0000u));
     ASSERT_EQ(stage.start_rule_wipe("rule", 100, 0, nullptr), RuleWipeResult::Started);
     tweens.advance(1000);
     tweens.advance(1050); // level 127: the dark half of each tile has switched
-    stage.draw();
+    stage.draw(false);
     // Dark rule values show the new red, bright ones the old blue, away from the
     // tiles' edges where the scaled mask is interpolated.
     EXPECT_EQ(screen->get_pixel(1, 1) & 0xFF0000FFu, 0xFF000000u) << std::hex << screen->get_pixel(1, 1);
@@ -399,5 +397,4 @@ TEST(StageTransition, ScaledRuleWipeMasksTheResampledCapture) {
     EXPECT_EQ(screen->get_pixel(12, 12), old_picture);
     EXPECT_EQ(screen->get_pixel(17, 1), screen->get_pixel(1, 1)); // tiled
     tweens.clear();
-    store_default_settings();
 }
