@@ -66,7 +66,7 @@ inline std::shared_ptr<ISurface> glyph(int n, int seed) {
 // drawn by root's renderer; returns that image layer.
 inline std::shared_ptr<ILayer> add_image(CCorvaneLayer& root, const std::string& id,
                                          std::shared_ptr<ISurface> image, int x, int y, int alpha = 255) {
-    auto layer = root.get_renderer()->create_layer();
+    auto layer = std::make_shared<CLayer>(root.get_renderer());
     layer->set_image(std::move(image));
     layer->set_left(x);
     layer->set_top(y);

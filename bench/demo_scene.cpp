@@ -16,6 +16,7 @@
 #include "base/settings.h"
 #include "tween/tween_registry.h"
 #include "engine/corvane.h"
+#include "stage/picture_subsystems.h"
 #include "stage/stage.h"
 #include "platform/clock.h"
 
@@ -67,30 +68,27 @@ void run(benchmark::State& state, const std::string& transition) {
     std::ofstream(dir / "main.iet") << make_script(transition);
     const fs::path old = fs::current_path();
     fs::current_path(dir);
-    CDynamicVariables settings_;
-    CDynamicVariables& reg = CDynamicVariables::instance();
-    reg.ini.width = 1280;
-    reg.ini.height = 720;
+    CDynamicVariables settings;
+    settings.ini.width = 1280;
+    settings.ini.height = 720;
     use_fixed_clock(1000);
-    tweens.clear();
     {
-        CCorvane engine(nullptr, nullptr, 1280, 720);
+        CCorvane engine(settings);
+        CStage& stage = add_picture_subsystems(engine, nullptr, 1280, 720);
         if (engine.boot()) state.SkipWithError("boot failed");
         auto frame = [&] {
             advance_fixed_clock(kFrameMs);
-            tweens.advance(timer_now());
-            engine.update(timer_now());
-            engine.stage().draw();
+            engine.step(timer_now());
+            engine.draw(false);
         };
         for (int i = 0; i < 10; ++i) frame(); // decoding and the first capture
         int64_t transition_frames = 0;
         for (auto _ : state) {
             frame();
-            if (engine.stage().transition_state() != kTransitionNone) ++transition_frames;
+            if (stage.transition_state() != kTransitionNone) ++transition_frames;
         }
         state.counters["in_transition"] = double(transition_frames) / double(state.iterations());
     }
-    tweens.clear();
     fs::current_path(old);
     fs::remove_all(dir);
 }

@@ -34,7 +34,6 @@ void run(benchmark::State& state, const std::string& body, int blocks_per_repeat
     std::ofstream(dir / "main.iet") << make_script(body);
     fs::path old = fs::current_path();
     fs::current_path(dir);
-    store_default_settings();
     use_fixed_clock(1000);
     {
         CCorvane engine;

@@ -18,6 +18,7 @@
 #include "gfx/picture_scale.h"
 #include "gfx/png.h"
 #include "gfx/renderer.h"
+#include "../tests/common/stage_fixture.h"
 #include "stage/stage.h"
 #include "gfx/surface.h"
 
@@ -62,7 +63,6 @@ void run_transition(benchmark::State& state, bool rule) {
     CDynamicVariables settings_;
     settings_.ini.width = kWidth;
     settings_.ini.height = kHeight;
-    tweens.clear();
     test::CTestStage fixture(settings_, nullptr, kWidth, kHeight);
     CStage& stage = fixture.stage;
     CTweenRegistry& tweens = fixture.tweens;
