@@ -18,7 +18,8 @@ void tag_jump(CCorvane& e, CScriptBlock& b, bool) {
 }
 
 void tag_call(CCorvane& e, CScriptBlock& b, bool) {
-    if (e.call(b.get("file"), b.get("label"))) report_place_not_found(e, b);
+    // At the call limit the call has said why it failed.
+    if (e.call(b.get("file"), b.get("label")) && !e.at_call_limit()) report_place_not_found(e, b);
 }
 
 void tag_return(CCorvane& e, CScriptBlock&, bool) {

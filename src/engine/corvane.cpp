@@ -1,9 +1,11 @@
 #include "engine/corvane.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "base/charset.h"
 #include "base/debug_log.h"
+#include "engine/core_subsystems.h"
 #include "engine/corvane_key_config.h"
 #include "input/input.h"
 #include "tween/tween_registry.h"
@@ -36,6 +38,8 @@ CCorvane::CCorvane(const CDynamicVariables& settings, CInput* input)
       m_key_config(std::make_shared<CCorvaneKeyConfig>(input)), m_tweens(std::make_shared<CTweenRegistry>()) {
     m_variables->add_quote_character('\'');
     register_all_tags();
+    add_subsystem(std::make_unique<CVariableSubsystem>(m_variables));
+    add_subsystem(std::make_unique<CInputSubsystem>());
     m_macro_files = {"macro.iet"};
     m_rclick_script = "rclick.iet";
 }
@@ -58,16 +62,12 @@ void CCorvane::register_all_tags() {
     register_control_tags(*this);
     register_macro_tags(*this);
     register_system_tags(*this);
-    register_var_tags(*this);
-    register_input_tags(*this);
     register_event_tags(*this);
 }
 
 void CCorvane::reset_state() {
     m_caret = CCaret();
     m_call_stack.clear();
-    m_variables->erase("");
-    while (m_variables->local_scope_count() > 0) m_variables->pop_local_scope();
     m_deferred_handlers.clear();
     m_deferred_calls.clear();
     m_macro_files = {"macro.iet"};
@@ -214,6 +214,11 @@ bool CCorvane::jump_to(const std::string& file, const std::string& label) {
 }
 
 bool CCorvane::call(const std::string& file, const std::string& label) {
+    if (at_call_limit()) {
+        debug_log(1, "%s(%d): [%s] 呼び出しが深すぎるため(%d段)、呼び出しを中止しました。", m_caret.file,
+                  m_caret.current.line, m_caret.current.name, static_cast<int>(kMaxCallDepth));
+        return true;
+    }
     m_call_stack.push_back(m_caret);
     if (jump_to(file, label)) {
         m_call_stack.pop_back();
@@ -293,7 +298,11 @@ void CCorvane::invoke_macro(const CScriptBlock& block) {
         // Copy: the call below may not touch the list, but a name reference into it
         // must not outlive a change by a later handler either.
         std::string file = m_macro_files[i];
-        if (call(file, block.name)) continue;
+        if (call(file, block.name)) {
+            // The limit was reported by the call: the tag is not unknown.
+            if (at_call_limit()) return;
+            continue;
+        }
         CCorvaneVariables* scope = m_variables->top_local_scope();
         if (scope)
             for (const auto& [key, value] : block.params) scope->set_string(key, value);
@@ -350,9 +359,18 @@ void CCorvane::update(uint32_t now) {
 }
 
 void CCorvane::status_loop() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    uint32_t blocks = 0;
     for (;;) {
         switch (m_caret.status) {
         case STATUS_RUN: {
+            // Reading the clock costs more than a block: look only every so often.
+            if ((++blocks & 0xFF) == 0 && Clock::now() - started >= std::chrono::milliseconds(m_frame_budget_ms)) {
+                debug_log(1, "%s(%d): 1フレームで%dミリ秒以上スクリプトを実行したため、続きは次のフレームで実行します。",
+                          m_caret.file, m_caret.current.line, m_frame_budget_ms);
+                return;
+            }
             if (!m_caret.inserted.empty()) {
                 m_running = std::move(m_caret.inserted.front());
                 m_caret.inserted.pop_front();

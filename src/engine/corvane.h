@@ -97,6 +97,13 @@ public:
     }
     const std::vector<std::unique_ptr<ISubsystem>>& subsystems() const { return m_subsystems; }
 
+    // The deepest the call stack may grow (calls, macros, handlers): a script that calls
+    // itself without end stops there instead of eating the machine's memory.
+    static constexpr size_t kMaxCallDepth = 4096;
+    // How long one frame may run script blocks before the rest waits for the next frame,
+    // so that a script that never waits cannot freeze the window.
+    static constexpr int kFrameBudgetMs = 1000;
+
     // Resets the engine and loads the boot script; true on failure.
     [[nodiscard]] bool boot();
     // The whole frame at frame time `now`: the tasks other threads posted, the tweens
@@ -126,6 +133,10 @@ public:
     [[nodiscard]] bool call(const std::string& file, const std::string& label);
     // True when the call stack was empty.
     bool do_return();
+    // The call stack is as deep as it may grow: a call now fails and says why.
+    bool at_call_limit() const { return m_call_stack.size() >= kMaxCallDepth; }
+    // Tests shorten the frame budget (milliseconds of real time).
+    void set_frame_budget(int ms) { m_frame_budget_ms = ms; }
     // Discards every cached script and loads the files in use again.
     void reload_scripts();
 
@@ -204,6 +215,7 @@ private:
     CodePage m_code_page = CodePage::ShiftJis;
     uint32_t m_frame_time = 0;
     CScriptBlock m_running; // the status loop's copy of the block it runs
+    int m_frame_budget_ms = kFrameBudgetMs;
     std::vector<std::unique_ptr<ISubsystem>> m_subsystems;
     std::unordered_map<std::type_index, ISubsystem*> m_subsystem_by_type;
 };
