@@ -49,7 +49,7 @@ public:
     CMainWindow(IWindowBackend& backend, const LoopOptions& options);
     ~CMainWindow() override;
 
-    // Start-up steps 9 to 12: the window, the input handler, the engine and its boot.
+    // The window, the input handler, the engine with its picture, and the boot.
     // True on failure; window_created() then tells which report to show.
     bool create_main();
     bool window_created() const { return m_window_created; }

@@ -36,7 +36,7 @@ std::string absolute_folder(const std::string& dir) {
     return dir;
 }
 
-// Step 7: a screen saver is started with /p (preview), /c or nothing (configuration),
+// A screen saver is started with /p (preview), /c or nothing (configuration),
 // or /s (run). True when start-up must stop here.
 bool screen_saver_request_ends_startup() {
     auto& reg = CDynamicVariables::instance();
