@@ -243,8 +243,8 @@ bool CCorvane::do_return() {
 void CCorvane::reload_scripts() {
     m_scripts.clear();
     for (const CCaret& c : m_call_stack)
-        if (!c.file.empty()) load_script(c.file);
-    if (!m_caret.file.empty()) load_script(m_caret.file);
+        if (!c.file.empty()) (void)load_script(c.file); // a file that fails now counts as ended
+    if (!m_caret.file.empty()) (void)load_script(m_caret.file);
 }
 
 std::string CCorvane::describe_block(const CScriptBlock& block, const std::string& message) const {

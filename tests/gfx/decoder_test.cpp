@@ -234,7 +234,6 @@ TEST(JpegDecode, AlphaPlanePictureOnTheScreen) {
     settings_.ini.height = 8;
     test::CTestStage fixture(settings_, &screen, 16, 8);
     CStage& stage = fixture.stage;
-    CTweenRegistry& tweens = fixture.tweens;
     auto black = make_surface(16, 8, kFormatOpaque);
     black->fill(0xFF000000u);
     std::vector<uint8_t> alpha_plane;

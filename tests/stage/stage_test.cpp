@@ -31,7 +31,6 @@ TEST(Stage, UnchangedFramesAreNotPresentedAgain) {
     CountingPresenter presenter;
     test::CTestStage fixture(settings_, &presenter, 320, 200);
     CStage& stage = fixture.stage;
-    CTweenRegistry& tweens = fixture.tweens;
     for (int i = 0; i < 5; ++i) stage.draw(false);
     EXPECT_EQ(presenter.frames, 2); // the two clearing frames, then nothing changed
     stage.display().root()->apply_properties({{"alpha", "128"}});
@@ -77,7 +76,6 @@ TEST(Stage, LayoutFitsTheLogicalScreenIntoTheWindow) {
         test::CCapturePresenter screen;
         test::CTestStage fixture(settings_, &screen, c.window_w, c.window_h);
         CStage& stage = fixture.stage;
-        CTweenRegistry& tweens = fixture.tweens;
         float input_scale = 0, ox = 0, oy = 0;
         input_scale = stage.layout().input_scale;
         ox = stage.layout().offset_x;

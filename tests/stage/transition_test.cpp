@@ -269,7 +269,6 @@ TEST(StageScreenshot, BarsAreCutAndNegativeOffsetsClamped) {
         // cut) the picture scaled to the width with its top and bottom cut off.
         test::CTestStage fixture(settings_, nullptr, 100, 60);
         CStage& stage = fixture.stage;
-        CTweenRegistry& tweens = fixture.tweens;
         EXPECT_TRUE(stage.save_screenshot("none.png", 80, 60)); // no takess yet
         EXPECT_FALSE(std::filesystem::exists("none.png"));
         auto layer = stage.display().make_layer();
