@@ -239,9 +239,9 @@ TEST(StageTransition, ANewTreeDropsTheRunningTransition) {
     fixture.display.reset();
     stage.reset();
     EXPECT_EQ(stage.transition_state(), kTransitionNone);
-    fixture.tweens.advance(1000);
-    fixture.tweens.advance(1200);
-    for (auto& handler : fixture.tweens.take_handlers()) handler();
+    tweens.advance(1000);
+    tweens.advance(1200);
+    for (auto& handler : tweens.take_handlers()) handler();
     EXPECT_EQ(ended, 0);
 }
 
