@@ -34,6 +34,14 @@ inline size_t char_length(CodePage cp, const char* p, const char* end) {
     return n < left ? n : left;
 }
 
+// The text after a UTF-8 byte-order mark (EF BB BF) at its start, or the text itself.
+// Editors put one before configuration files and scripts of any encoding; it is never
+// text (as Shift_JIS or EUC-JP those bytes are no character a file would start with).
+inline std::string_view skip_utf8_bom(std::string_view text) {
+    if (text.size() >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF') text.remove_prefix(3);
+    return text;
+}
+
 // The iconv name of an encoding: "CP932", "EUC-JP" or "UTF-8".
 const char* iconv_name(CodePage cp);
 

@@ -35,8 +35,9 @@ void CIni::parse(const char* text, CodePage cp) {
         for (auto& [k, v] : current) dst[k] = v;
         current.clear();
     };
-    const char* p = text;
-    const char* end = text + std::strlen(text);
+    const std::string_view whole = skip_utf8_bom(text);
+    const char* p = whole.data();
+    const char* end = p + whole.size();
     while (p < end) {
         size_t n = char_length(cp, p, end);
         char c = *p;

@@ -62,4 +62,17 @@ void split_path(std::string_view path, std::string_view& head, std::string_view&
     has_rest = false;
 }
 
+size_t count_path_parts(std::string_view path) {
+    size_t parts = 1;
+    std::string_view head, rest;
+    bool has_rest = true;
+    while (parts <= kMaxPathParts) {
+        split_path(path, head, rest, has_rest);
+        if (!has_rest) break;
+        ++parts;
+        path = rest;
+    }
+    return parts;
+}
+
 } // namespace corvane

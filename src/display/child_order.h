@@ -24,4 +24,11 @@ bool is_numeric_name(std::string_view name);
 // trail byte equal to "." does not split.
 void split_path(std::string_view path, std::string_view& head, std::string_view& rest, bool& has_rest);
 
+// The most names a layer path may have. Every walk of the tree follows its depth, so a
+// path that could build a deeper tree is refused rather than risking the stack.
+inline constexpr size_t kMaxPathParts = 64;
+// The number of names in path (dots outside double-byte characters, plus one); an
+// empty path is one (empty) name. Counting stops a little past kMaxPathParts.
+size_t count_path_parts(std::string_view path);
+
 } // namespace corvane

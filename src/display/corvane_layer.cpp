@@ -57,17 +57,21 @@ DisplayObjectPtr CCorvaneLayer::get_back_display() {
 
 void CCorvaneLayer::collect_paths(std::string_view path, std::map<std::string, NodePtr>& out,
                                   const std::string& prefix) {
+    // A list of its own instead of recursion: a child may have the empty name, which
+    // must name that child and never again "all children".
+    std::vector<std::pair<std::string, NodePtr>> pending;
     if (path.empty()) {
-        for (const auto& [name, child] : get_children_copy(true)) collect_paths(name, out, prefix);
-        return;
+        for (auto& [name, child] : get_children_copy(true)) pending.emplace_back(prefix + name, std::move(child));
+    } else if (NodePtr node = find(path)) {
+        pending.emplace_back(prefix + std::string(path), std::move(node));
     }
-    const NodePtr node = find(path);
-    if (!node) return;
-    const std::string full = prefix + std::string(path);
-    out[full] = node;
-    auto* group = dynamic_cast<CCorvaneLayer*>(node.get());
-    if (!group || group->get_kind() != kGroup) return;
-    for (const auto& [name, child] : group->get_children_copy(true)) group->collect_paths(name, out, full + ".");
+    while (!pending.empty()) {
+        auto [full, node] = std::move(pending.back());
+        pending.pop_back();
+        if (node->get_kind() == kGroup)
+            for (auto& [name, child] : node->get_children_copy(true)) pending.emplace_back(full + "." + name, std::move(child));
+        out[full] = std::move(node);
+    }
 }
 
 void CCorvaneLayer::apply_properties(const CScriptBlock::Params& params) {

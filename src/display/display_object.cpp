@@ -101,7 +101,8 @@ void CDisplayObject::apply_transform(CMatrix2D& m) const {
     m.scale(float(m_xscale) / 65536.0f, float(m_yscale) / 65536.0f);
     if (m_reversex) m.scale(-1.0f, 1.0f);
     if (m_reversey) m.scale(1.0f, -1.0f);
-    m.translate(float(-m_anchorx), float(-m_anchory));
+    // Negated in 64 bits: the anchor may be INT_MIN.
+    m.translate(float(-int64_t(m_anchorx)), float(-int64_t(m_anchory)));
 }
 
 void CDisplayObject::update_matrix() {

@@ -10,6 +10,7 @@
 #include "base/debug_log.h"
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
+#include "display/layer_tags.h"
 #include "display/pointer.h"
 #include "engine/corvane.h"
 #include "gfx/renderer.h"
@@ -64,6 +65,7 @@ void tag_lyevent(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& mode = b.get("mode");
     if (kind < 0) return;
     const std::string& id = b.get("id");
+    if (refuse_deep_layer_id(e, b, id)) return;
     NodePtr node = display_of(e).root()->find(id);
     if (!node) return;
     const bool image = node->get_kind() == CLayerSet::kImage;
@@ -99,6 +101,7 @@ void tag_lyevent(CCorvane& e, CScriptBlock& b, bool replay) {
 }
 
 void tag_lydrag(CCorvane& e, CScriptBlock& b, bool) {
+    if (refuse_deep_layer_id(e, b, b.get("id"))) return;
     NodePtr node = display_of(e).root()->find(b.get("id"));
     if (!node) {
         report_layer(e, b, kNotFound);
@@ -184,6 +187,7 @@ std::shared_ptr<ISurface> copy_image(IGraphicsRenderer& renderer, ISurface& imag
 
 void tag_lyedit(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& id = b.get("id");
+    if (refuse_deep_layer_id(e, b, id)) return;
     NodePtr node = display_of(e).root()->find(id);
     if (!node) {
         report_layer(e, b, kNotFound);

@@ -51,7 +51,25 @@ CLayerSet::CLayerSet(std::shared_ptr<IGraphicsRenderer> renderer, DisplayObjectP
     m_display[0] = std::move(object);
 }
 
-CLayerSet::~CLayerSet() { *m_self = nullptr; }
+CLayerSet::~CLayerSet() {
+    *m_self = nullptr;
+    // The tree below goes a node at a time: the children of a node that goes with this
+    // one are taken out of it first, so no node's destructor runs inside another's and a
+    // deep tree cannot exhaust the stack. Nodes held elsewhere keep their children.
+    std::vector<NodePtr> doomed;
+    auto take_children = [&doomed](CLayerSet& set) {
+        for (ChildMap& page : set.m_children) {
+            for (auto& entry : page) doomed.push_back(std::move(entry.second));
+            page.clear();
+        }
+    };
+    take_children(*this);
+    while (!doomed.empty()) {
+        NodePtr node = std::move(doomed.back());
+        doomed.pop_back();
+        if (node && node.use_count() == 1) take_children(*node);
+    }
+}
 
 uint64_t CLayerSet::get_content_signature() const {
     uint64_t h = front()->get_content_signature();
@@ -131,15 +149,20 @@ void CLayerSet::draw_back(const CMatrix2D& parent, float opacity) {
 }
 
 NodePtr CLayerSet::find(std::string_view path) {
-    std::string_view head, rest;
-    bool has_rest = false;
-    split_path(path, head, rest, has_rest);
-    const ChildMap& children = m_children[m_back_children];
-    const auto it = children.find(head);
-    if (it == children.end()) return nullptr;
-    if (!has_rest) return it->second;
-    if (it->second->get_kind() != kGroup) return nullptr;
-    return it->second->find(rest);
+    // A loop, not a recursion: the path comes from a script and may be very long.
+    CLayerSet* set = this;
+    for (;;) {
+        std::string_view head, rest;
+        bool has_rest = false;
+        split_path(path, head, rest, has_rest);
+        const ChildMap& children = set->m_children[set->m_back_children];
+        const auto it = children.find(head);
+        if (it == children.end()) return nullptr;
+        if (!has_rest) return it->second;
+        if (it->second->get_kind() != kGroup) return nullptr;
+        set = it->second.get();
+        path = rest;
+    }
 }
 
 DisplayObjectPtr CLayerSet::get_back_display() {
@@ -165,35 +188,43 @@ std::vector<DisplayObjectPtr> CLayerSet::get_child_range(bool back) const {
 NodePtr CLayerSet::make_group() const { return std::make_shared<CLayerSet>(m_renderer); }
 
 void CLayerSet::set_child(std::string_view path, NodePtr node) {
-    if (m_back_children == m_front_children) {
-        const int back = 1 - m_front_children;
-        m_children[back] = m_children[m_front_children];
-        m_back_children = back;
-    }
-    ChildMap& children = m_children[m_back_children];
-    std::string_view head, rest;
-    bool has_rest = false;
-    split_path(path, head, rest, has_rest);
-    if (!has_rest) {
-        if (!node) {
-            const auto it = children.find(head);
-            if (it != children.end()) children.erase(it);
-        } else {
-            children.insert_or_assign(std::string(head), std::move(node));
+    // The depth of the tree is bounded here, where paths make groups: every walk of the
+    // tree (drawing, commits, events) follows its depth.
+    if (count_path_parts(path) > kMaxPathParts) return;
+    CLayerSet* set = this;
+    for (;;) {
+        if (set->m_back_children == set->m_front_children) {
+            const int back = 1 - set->m_front_children;
+            set->m_children[back] = set->m_children[set->m_front_children];
+            set->m_back_children = back;
         }
-        return;
+        ChildMap& children = set->m_children[set->m_back_children];
+        std::string_view head, rest;
+        bool has_rest = false;
+        split_path(path, head, rest, has_rest);
+        if (!has_rest) {
+            if (!node) {
+                const auto it = children.find(head);
+                if (it != children.end()) children.erase(it);
+            } else {
+                children.insert_or_assign(std::string(head), std::move(node));
+            }
+            return;
+        }
+        NodePtr child;
+        const auto it = children.find(head);
+        if (it == children.end()) {
+            if (!node) return;
+            child = set->make_group();
+            children.emplace(std::string(head), child);
+        } else {
+            child = it->second;
+        }
+        if (child->get_kind() != kGroup) return;
+        // The map keeps the child alive while the walk goes on inside it.
+        set = child.get();
+        path = rest;
     }
-    NodePtr child;
-    const auto it = children.find(head);
-    if (it == children.end()) {
-        if (!node) return;
-        child = make_group();
-        children.emplace(std::string(head), child);
-    } else {
-        child = it->second;
-    }
-    if (child->get_kind() != kGroup) return;
-    child->set_child(rest, std::move(node));
 }
 
 void CLayerSet::set_intermediate_render(bool on) {

@@ -26,6 +26,13 @@ void report_layer_not_found(CCorvane& e, const CScriptBlock& b) {
 
 } // namespace
 
+bool refuse_deep_layer_id(CCorvane& e, const CScriptBlock& b, const std::string& id) {
+    if (count_path_parts(id) <= kMaxPathParts) return false;
+    debug_log(2, "%s(%d): [%s id=\"%s\"] A layer id has at most %d parts.", e.caret().file, b.line, b.name, id,
+              int(kMaxPathParts));
+    return true;
+}
+
 // Removes the node at id with everything below it (and, unless replaying, their records).
 void delete_layer(CCorvane& e, const std::string& id, bool replay) {
     CCorvaneLayer& root = *display_of(e).root();
@@ -42,6 +49,7 @@ void delete_layer(CCorvane& e, const std::string& id, bool replay) {
 namespace {
 
 void tag_lydel(CCorvane& e, CScriptBlock& b, bool replay) {
+    if (refuse_deep_layer_id(e, b, b.get("id"))) return;
     delete_layer(e, b.get("id"), replay);
     if (CDebugLog::instance().mode() != 0) display_of(e).surfaces()->report_memory();
 }
@@ -60,6 +68,7 @@ std::shared_ptr<ISurface> make_plain(IGraphicsRenderer& renderer, const CScriptB
 }
 
 void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
+    if (refuse_deep_layer_id(e, b, b.get("id"))) return;
     CDisplay& display = display_of(e);
     CSurfaceManager& surfaces = *display.surfaces();
     const std::shared_ptr<IGraphicsRenderer>& renderer = display.renderer();
@@ -104,6 +113,7 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
 
 void tag_lyprop(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& id = b.get("id");
+    if (refuse_deep_layer_id(e, b, id)) return;
     CCorvaneLayer& root = *display_of(e).root();
     NodePtr found = root.find(id);
     CLayerSet* node = found.get();

@@ -5,6 +5,11 @@
 namespace corvane {
 
 class CCorvane;
+class CScriptBlock;
+
+// True, after reporting it at level 2, when `id` has more names than a layer path may
+// have (kMaxPathParts): no such layer can exist or be made, and the tag does nothing.
+bool refuse_deep_layer_id(CCorvane& engine, const CScriptBlock& block, const std::string& id);
 
 // Removes the node at id with everything below it, as lydel does, and unless replaying
 // forgets their record lists.

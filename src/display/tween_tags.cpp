@@ -119,6 +119,7 @@ void record_lytween(CCorvane& e, const CScriptBlock& b, const std::string& id, c
 
 void tag_lytween(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& id = b.get("id");
+    if (refuse_deep_layer_id(e, b, id)) return;
     NodePtr node = find_target(e, id);
     if (!node) {
         debug_log(2, "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。", e.caret().file, b.line, b.name, id);
@@ -194,6 +195,7 @@ void tag_lytween(CCorvane& e, CScriptBlock& b, bool replay) {
 
 void tag_lytweendel(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& id = b.get("id");
+    if (refuse_deep_layer_id(e, b, id)) return;
     NodePtr node = find_target(e, id);
     if (!node) return;
     // Each tween jumps to its final value; the handlers run with the next frame's.

@@ -77,12 +77,13 @@ bool CPackFile::open(const char* name_c) {
         close();
     }
 
-    // 2. The main pack and its volumes.
+    // 2. The main pack and its volumes. A damaged index fails its load, but what was
+    // read of it stays registered and is what every later look-up sees; so this one
+    // looks there too, whatever the load said.
     const std::string& main_pack = pack_path();
-    if (!load_pack(main_pack)) {
-        if (const CHeader* h = find_entry(main_pack, name))
-            if (!open_entry(*h, name)) return false;
-    }
+    load_pack(main_pack);
+    if (const CHeader* h = find_entry(main_pack, name))
+        if (!open_entry(*h, name)) return false;
 
     // 3. Packs named after a leading part of the path, already loaded ones first.
     std::vector<size_t> seps;
@@ -100,10 +101,14 @@ bool CPackFile::open(const char* name_c) {
         if (const CHeader* h = find_entry(*pack, rest))
             if (!open_entry(*h, name)) return false;
     }
+    // The candidate is chosen as the pass above chooses it once the packs are loaded
+    // (a registered pack, damaged or not, before its ".pfs" name), so that a look-up
+    // finds the same entry the first time and every time after.
     for (size_t s : seps) {
         prefix.assign(name, 0, s);
         pfs = prefix + ".pfs";
-        const std::string* pack = !load_pack(prefix) ? &prefix : !load_pack(pfs) ? &pfs : nullptr;
+        if (load_pack(prefix) && !index.count(prefix)) load_pack(pfs);
+        const std::string* pack = index.count(prefix) ? &prefix : index.count(pfs) ? &pfs : nullptr;
         if (!pack) continue;
         rest.assign(name, s + 1);
         if (const CHeader* h = find_entry(*pack, rest))

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,11 +125,38 @@ std::string decide_save_path(const std::string& game_data_path) {
     return folder;
 }
 
+std::optional<std::string> save_file_path(const std::string& folder, std::string_view file) {
+    const std::string disk = to_disk_name(file);
+    if (disk.empty() || disk[0] == '/' || disk.find('\0') != std::string::npos) return std::nullopt;
+    // The name's own folders, resolved by their text alone: the result never holds a
+    // "..", so the system cannot climb anywhere either.
+    std::vector<std::string_view> parts;
+    for (size_t start = 0; start <= disk.size();) {
+        size_t slash = disk.find('/', start);
+        if (slash == std::string::npos) slash = disk.size();
+        const std::string_view part(disk.data() + start, slash - start);
+        if (part == "..") {
+            if (parts.empty()) return std::nullopt;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    // A name ending in a separator, ".", or ".." names a folder, not a file.
+    const std::string_view last = std::string_view(disk).substr(disk.rfind('/') + 1);
+    if (parts.empty() || last.empty() || last == "." || last == "..") return std::nullopt;
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) path += '/';
+        path += parts[i];
+    }
+    return path;
+}
+
 std::string save_folder_path(const std::string& folder, const std::string& file) {
-    std::string disk = to_disk_name(file);
-    if (!disk.empty() && disk[0] == '/') return disk;
-    if (folder.empty()) return disk;
-    return folder.back() == '/' ? folder + disk : folder + "/" + disk;
+    return save_file_path(folder, file).value_or(std::string());
 }
 
 } // namespace corvane

@@ -1,6 +1,8 @@
 #pragma once
 // Where the game data, the main pack and the save data live.
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -21,8 +23,14 @@ std::string special_folder(int csidl);
 // Creation errors are ignored; the folder is returned regardless.
 std::string decide_save_path(const std::string& game_data_path);
 
-// A game name relative to the save folder `folder`, as the disk knows it; an absolute
-// name stays as it is.
+// The disk path of a file that a script names in the save folder `folder`: the game name
+// (converted by to_disk_name) taken relative to the folder. Names are typed by players as
+// often as by authors, so nothing may leave the folder: an absolute name, a ".." that
+// climbs above it, a zero byte, and a name that is no file inside it (empty, ".", "a/..")
+// give nullopt. "." and ".." inside the name are resolved here, sub-folders are kept.
+// Every path the engine writes or looks up in the save folder comes from here.
+std::optional<std::string> save_file_path(const std::string& folder, std::string_view file);
+// save_file_path, or "" for a refused name (which no file operation opens).
 std::string save_folder_path(const std::string& folder, const std::string& file);
 
 // Creates every folder along `path`; true on failure.

@@ -5,13 +5,15 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace corvane {
 
 namespace {
 
 // The library's error exit must not end the program: it jumps back into the decoding
-// function, which cleans up and fails. Warnings (a truncated stream, for one) are quiet.
+// function, which cleans up and fails. Warnings are quiet, except those saying that the
+// picture is not all there (the library would fill the rest with grey), which fail too.
 struct CErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
@@ -24,10 +26,48 @@ void on_error_exit(j_common_ptr cinfo) {
 
 void on_output_message(j_common_ptr) {}
 
+void on_emit_message(j_common_ptr cinfo, int level) {
+    if (level >= 0 || !cinfo->is_decompressor) return;
+    const int code = cinfo->err->msg_code;
+    // Scan data ended before the blocks it had to code.
+    if (code == JWRN_HIT_MARKER) on_error_exit(cinfo);
+    // The file ended before the picture was read: a picture of several scans is read
+    // whole before its first row comes out, so an end there means scans are missing. (A
+    // single scan read to its last block that only lacks the end marker still loads;
+    // had it lacked blocks, the scan's own warning above came first.)
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const bool several_scans = d->progressive_mode || d->comps_in_scan < d->num_components;
+    if (code == JWRN_JPEG_EOF && (d->output_height == 0 || (several_scans && d->output_scanline == 0)))
+        on_error_exit(cinfo);
+}
+
 void setup_errors(jpeg_decompress_struct& cinfo, CErrorManager& err) {
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = on_error_exit;
     err.pub.output_message = on_output_message;
+    err.pub.emit_message = on_emit_message;
+}
+
+// Huffman coding spends at least one bit on each 8 x 8 block of every component in a
+// scan, and the first scan is a sequential one or a progressive picture's first DC scan,
+// both of which code every block of their components. A stream whose first scan cannot
+// fit in the bytes after its header cannot hold the picture it declares: it is refused
+// before the picture is allocated. Arithmetic coding has no such floor (a few bytes can
+// declare any size) and is not accepted.
+bool claims_more_than_it_holds(const jpeg_decompress_struct& cinfo) {
+    if (cinfo.arith_code) return true;
+    if (cinfo.progressive_mode && (cinfo.Ss != 0 || cinfo.Ah != 0)) return true;
+    const uint64_t hmax = uint64_t(cinfo.max_h_samp_factor) * DCTSIZE;
+    const uint64_t vmax = uint64_t(cinfo.max_v_samp_factor) * DCTSIZE;
+    if (hmax == 0 || vmax == 0) return true;
+    uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        const jpeg_component_info* c = cinfo.cur_comp_info[i];
+        const uint64_t across = (uint64_t(cinfo.image_width) * uint64_t(c->h_samp_factor) + hmax - 1) / hmax;
+        const uint64_t down = (uint64_t(cinfo.image_height) * uint64_t(c->v_samp_factor) + vmax - 1) / vmax;
+        blocks += across * down;
+    }
+    return blocks > uint64_t(cinfo.src->bytes_in_buffer) * 8;
 }
 
 // The fast settings of every decode.
@@ -59,7 +99,7 @@ bool decode_grey_plane(const uint8_t* data, size_t size, std::vector<uint8_t>& p
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.num_components != 1 || !size_ok(cinfo)) {
+    if (cinfo.num_components != 1 || !size_ok(cinfo) || claims_more_than_it_holds(cinfo)) {
         jpeg_destroy_decompress(&cinfo);
         return true;
     }
@@ -104,7 +144,7 @@ bool decode_image(ISurface& surface, const uint8_t* data, size_t size, const uin
         format = -1;
     // An alpha plane of another size would be read past its end.
     const bool fits = !alpha || (int(cinfo.image_width) == alpha_width && int(cinfo.image_height) == alpha_height);
-    if (format < 0 || !fits || !size_ok(cinfo) ||
+    if (format < 0 || !fits || !size_ok(cinfo) || claims_more_than_it_holds(cinfo) ||
         surface.create(int(cinfo.image_width), int(cinfo.image_height), format, 0)) {
         jpeg_destroy_decompress(&cinfo);
         return true;

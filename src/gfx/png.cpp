@@ -78,6 +78,15 @@ bool CPng::decode(ISurface* surface, CFile& file) {
     const png_uint_32 height = png_get_image_height(png, info);
     const int depth = png_get_bit_depth(png, info);
     const int colour = png_get_color_type(png, info);
+    // Deflate spends at least 2 bits on a match of 258 bytes, so the image data inflates
+    // to at most 1032 times the file's size: a file too small for the pixels it declares
+    // is refused before the picture is allocated.
+    const uint64_t pixel_bits = uint64_t(width) * height * png_get_channels(png, info) * uint64_t(depth);
+    const int file_size = file.size();
+    if (file_size < 0 || pixel_bits / 8 > uint64_t(file_size) * 1032) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
+    }
     int format;
     switch (colour) {
     case PNG_COLOR_TYPE_GRAY:

@@ -104,8 +104,15 @@ bool CPsdLoader::decode(ISurface& surface, const uint8_t* data, size_t size) {
         if (r.remaining() < planes * h * 2) return true;
         counts = r.current();
         r.skip(planes * h * 2);
+        // A PackBits run codes at most 128 bytes in 2, so a row shorter than that floor
+        // cannot hold its pixels: such a file is refused before the picture is allocated.
+        const size_t least = 2 * ((w + 127) / 128);
         size_t total = 0;
-        for (size_t i = 0; i < planes * h; ++i) total += size_t(counts[2 * i]) << 8 | counts[2 * i + 1];
+        for (size_t i = 0; i < planes * h; ++i) {
+            const size_t count = size_t(counts[2 * i]) << 8 | counts[2 * i + 1];
+            if (count < least) return true;
+            total += count;
+        }
         if (total > r.remaining()) return true;
         rows = r.current();
     }

@@ -10,6 +10,8 @@ namespace corvane {
 
 namespace {
 
+constexpr long kLastFrame = LONG_MAX - 1;
+
 bool to_int(const std::string& s, long lo, long hi, long& out) {
     if (s.empty()) return false;
     char* end = nullptr;
@@ -67,6 +69,9 @@ void CScriptedInput::parse(const std::string& text, std::vector<std::string>& er
             bad("not a frame number");
             continue;
         }
+        // No run gets that far; the clamp leaves room for the frame after (a click's
+        // release).
+        if (frame > kLastFrame) frame = kLastFrame;
         std::vector<ScriptedEvent>& out = m_frames[frame];
         using K = ScriptedEvent::Kind;
         if (event == "key") {

@@ -1,6 +1,8 @@
 #include "script/script_parser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "fs/game_file.h"
 
@@ -48,6 +50,7 @@ CScriptParser::CScriptParser(CodePage cp, std::optional<CIni> tag_definitions)
 }
 
 void CScriptParser::parse(std::string_view text, CParsedScript& out) {
+    text = skip_utf8_bom(text);
     const char* begin = text.data();
     const char* end = begin + text.size();
     if (!text.empty())
@@ -62,6 +65,7 @@ void CScriptParser::parse(std::string_view text, CParsedScript& out) {
     m_line = 1;
     m_line_start = 1;
     run();
+    close_open_blocks();
     // Blocks are collected in chunks so that growing never moves them; they are moved
     // once into an exactly sized vector, which the cache keeps for the engine's life.
     out.blocks.reserve(out.blocks.size() + m_count);
@@ -428,12 +432,36 @@ void CScriptParser::set_index(int32_t block, int32_t target) {
     block_at(block - m_base).params.insert_or_assign(kHiddenIndex, std::to_string(target));
 }
 
-void CScriptParser::error(std::string_view message) {
+void CScriptParser::error(std::string_view message) { error_at(m_line, message); }
+
+void CScriptParser::error_at(int32_t line, std::string_view message) {
     std::string e = "(";
-    e += std::to_string(m_line);
+    e += std::to_string(line);
     e += "): ";
     e += message;
     m_errors.push_back(std::move(e));
+}
+
+// An if or loop still open at the end of the file: every jump it left open goes to the
+// end of the file, where the script ends, and the opening tag is reported. A target
+// left unset would read as block 0 and run the file again from its start, forever.
+void CScriptParser::close_open_blocks() {
+    const int32_t end = block_count();
+    std::vector<std::pair<int32_t, const char*>> open;
+    for (const CIfFrame& f : m_ifs) {
+        if (f.pending >= 0) set_index(f.pending, end);
+        for (int32_t e : f.exits) set_index(e, end);
+        open.emplace_back(f.line, "if に対応する /if が見つかりません。");
+    }
+    for (const CLoopFrame& l : m_loops) {
+        set_index(l.block, end);
+        open.emplace_back(l.line, "loop に対応する /loop が見つかりません。");
+    }
+    m_ifs.clear();
+    m_loops.clear();
+    std::stable_sort(open.begin(), open.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, message] : open) error_at(line, message);
 }
 
 void CScriptParser::add_block(std::string name, CScriptBlock::Params params) {
@@ -444,7 +472,7 @@ void CScriptParser::add_block(std::string name, CScriptBlock::Params params) {
     }
     int32_t count = block_count();
     if (name == "if") {
-        m_ifs.push_back({count, {}});
+        m_ifs.push_back({count, {}, m_line});
     } else if (name == "elseif" || name == "else") {
         bool is_else = name == "else";
         if (m_ifs.empty()) {
@@ -472,13 +500,13 @@ void CScriptParser::add_block(std::string name, CScriptBlock::Params params) {
         m_ifs.pop_back();
         return;
     } else if (name == "loop") {
-        m_loops.push_back(count);
+        m_loops.push_back({count, m_line});
     } else if (name == "/loop") {
         if (m_loops.empty()) {
             error("/loop に対応する loop が見つかりません。");
             return;
         }
-        int32_t head = m_loops.back();
+        int32_t head = m_loops.back().block;
         m_loops.pop_back();
         add_goto(head);
         set_index(head, count + 1);

@@ -34,6 +34,11 @@ private:
     struct CIfFrame {
         int32_t pending = -1; // block whose "\vindex" is still open, -1 after else
         std::vector<int32_t> exits;
+        int32_t line = 0;     // of the if tag
+    };
+    struct CLoopFrame {
+        int32_t block = 0;    // the loop block
+        int32_t line = 0;
     };
 
     void run();
@@ -79,6 +84,8 @@ private:
     void read_lua_body(CScriptBlock::Params& params);
     void directive(const std::string& name, const CScriptBlock::Params& params);
     void error(std::string_view message);
+    void error_at(int32_t line, std::string_view message);
+    void close_open_blocks();
 
     void insert(const std::string& command);
     void insert_line_end(std::string_view last_char);
@@ -105,7 +112,7 @@ private:
     int32_t m_line_start = 1; // non-zero while nothing but line feeds, tabs, CRs came
     bool m_in_fragment = false;
     std::vector<CIfFrame> m_ifs;
-    std::vector<int32_t> m_loops;
+    std::vector<CLoopFrame> m_loops;
     std::string m_text; // reused buffer of the current text run
 };
 

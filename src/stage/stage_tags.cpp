@@ -1,6 +1,7 @@
 // Tags of the stage: flip shows the tree's back pages at once, trans through a
 // transition; takess keeps a copy of the screen and savess writes it as a PNG file. The
 // stage also answers the var functions about the game screen.
+#include <optional>
 #include <string>
 
 #include "base/debug_log.h"
@@ -98,9 +99,16 @@ void tag_savess(CCorvane& e, CScriptBlock& b, bool) {
     if (given.empty()) return;
     std::string name = given;
     if (CFileName(name).extension().empty()) name += ".png";
+    // A name that would leave the save folder is a bad parameter: it may come from a
+    // player, and must never replace a file of the game or of the system.
+    const std::optional<std::string> path = save_file_path(e.settings().save_data_path, name);
+    if (!path) {
+        debug_log(1, "%s(%d): 不正なパラメータです。", e.caret().file, b.line);
+        return;
+    }
     // Nothing is written without an earlier takess, and a failed write leaves any old
     // file as it was; either way nothing is reported.
-    if (stage.save_screenshot(save_folder_path(e.settings().save_data_path, name), width, height)) return;
+    if (stage.save_screenshot(*path, width, height)) return;
     // A later lyc of the file must load the new picture.
     CSurfaceManager& surfaces = *stage.display().surfaces();
     surfaces.drop(name);

@@ -53,6 +53,20 @@ TEST(Ini, ShiftJisTrailBytesAreNotSyntax) {
     EXPECT_EQ(ini.get("S\x83\x5D", "\x83\x5B"), "x");
 }
 
+// A UTF-8 byte-order mark before the first section is no part of it, whatever the
+// encoding the file is read in; one anywhere else is text like any other.
+TEST(Ini, ByteOrderMarkAtTheStartIsSkipped) {
+    for (CodePage cp : {CodePage::ShiftJis, CodePage::EucJp, CodePage::Utf8}) {
+        CIni ini;
+        ini.parse("\xEF\xBB\xBF[WINDOWS]\nWIDTH=640\n", cp);
+        EXPECT_EQ(ini.get("WINDOWS", "WIDTH"), "640") << int(cp);
+    }
+    CIni ini;
+    ini.parse("\xEF\xBB\xBFWIDTH=1\n[S]\n\xEF\xBB\xBFK=2\n", CodePage::Utf8);
+    EXPECT_EQ(ini.get("", "WIDTH"), "1");
+    EXPECT_EQ(ini.get("S", "\xEF\xBB\xBFK"), "2");
+}
+
 TEST(Settings, DefaultsAndSystemIniValues) {
     struct Case {
         const char* ini;

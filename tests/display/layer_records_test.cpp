@@ -2,12 +2,16 @@
 // replay never changes them).
 #include <gtest/gtest.h>
 
+#include "common/fixtures.h"
+#include "display/child_order.h"
+
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
 #include "display/display.h"
 #include "engine/corvane.h"
 #include "stage/picture_subsystems.h"
 #include "stage/stage.h"
+#include "vars/corvane_variables.h"
 
 namespace corvane {
 namespace {
@@ -115,6 +119,69 @@ TEST_F(LayerTags, LypropOfTheRootAndOfAMissingLayer) {
     run("lyprop", {{"id", "~message"}, {"left", "7"}});
     EXPECT_EQ(display_of(engine).records().find("nothing"), nullptr);
     EXPECT_EQ(display_of(engine).records().find("~message"), nullptr);
+}
+
+// Ids with empty parts name empty-named children: deleting their group forgets every
+// record below it, and the walk ends (an empty name once stood for "all children").
+TEST_F(LayerTags, IdsWithEmptyPartsAreLayersLikeAnyOther) {
+    CLayerRecords& r = display_of(engine).records();
+    const CScriptBlock::Params red = {{"width", "4"}, {"height", "4"}, {"color", "ff0000"}};
+    auto with_id = [&](const char* id) {
+        CScriptBlock::Params p = red;
+        p["id"] = id;
+        return p;
+    };
+    run("lyc", with_id("1."));
+    run("lyc", with_id("2..3"));
+    run("lyc", with_id("30."));
+    run("lyprop", {{"id", "2."}, {"left", "5"}});
+    CCorvaneLayer& root = *display_of(engine).root();
+    ASSERT_TRUE(root.find("1."));
+    ASSERT_TRUE(root.find("2..3"));
+    EXPECT_EQ(root.find("2.")->get_left(), 5);
+
+    run("lydel", {{"id", "1"}});
+    EXPECT_FALSE(root.find("1"));
+    EXPECT_EQ(r.find("1."), nullptr);
+    run("lydel", {{"id", "2"}});
+    EXPECT_FALSE(root.find("2"));
+    EXPECT_EQ(r.find("2."), nullptr);
+    EXPECT_EQ(r.find("2..3"), nullptr);
+    // The id as a script builds it: "30." with an empty s.
+    engine.variables().set_string("s", "");
+    run("lydel", {{"id", "$'30.'+s"}});
+    EXPECT_FALSE(root.find("30."));
+    EXPECT_EQ(r.find("30."), nullptr);
+}
+
+// An id of more than kMaxPathParts names is reported and refused by every layer tag.
+TEST_F(LayerTags, IdsDeeperThanTheLimitAreReported) {
+    test::CLogCapture log(1, 2);
+    std::string id = "1";
+    for (size_t i = 1; i < kMaxPathParts; ++i) id += ".1";
+    run("lyc", {{"id", id}, {"width", "2"}, {"height", "2"}, {"color", "ff0000"}});
+    EXPECT_TRUE(display_of(engine).root()->find(id));
+    EXPECT_EQ(log.take(), "");
+
+    const std::string deeper = id + ".1";
+    for (const char* tag : {"lyc", "lyprop", "lydel", "lyevent", "lydrag", "lyedit", "lytween", "lytweendel"}) {
+        SCOPED_TRACE(tag);
+        run(tag, {{"id", deeper}, {"width", "2"}, {"height", "2"}, {"color", "ff0000"}, {"type", "click"},
+                  {"mode", "init"}, {"param", "left"}, {"left", "1"}});
+        EXPECT_EQ(log.take(), "(1): [" + std::string(tag) + " id=\"" + deeper + "\"] A layer id has at most 64 parts.\n");
+        EXPECT_EQ(display_of(engine).records().find(deeper), nullptr);
+    }
+    EXPECT_FALSE(display_of(engine).root()->find(deeper));
+    // Far deeper ids cost no more than the limit.
+    std::string huge = "1";
+    for (int i = 0; i < 50000; ++i) huge += ".1";
+    run("lyc", {{"id", huge}, {"width", "2"}, {"height", "2"}, {"color", "ff0000"}});
+    run("lydel", {{"id", huge}});
+    // (the log cuts lines that long)
+    const std::string lines = log.take();
+    EXPECT_EQ(lines.rfind("(1): [lyc id=\"1.1.1.1", 0), 0u) << lines.substr(0, 100);
+    EXPECT_NE(lines.find("\n(1): [lydel id=\"1.1.1.1"), std::string::npos);
+    EXPECT_TRUE(display_of(engine).root()->find(id));
 }
 
 } // namespace

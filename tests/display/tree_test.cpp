@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,75 @@ TEST_F(Tree, NestedPathsMakeGroupsAndCommitRecursively) {
     EXPECT_EQ(keys, (std::vector<std::string>{"10", "10.2", "10.2.5", "10.2.6"}));
 }
 
+// The empty name is a child like any other: "1." is child "" of group 1, "1..2" child 2
+// of group "" of group 1. Collecting below them must name each once and end.
+TEST_F(Tree, EmptyNamesInPathsAreChildren) {
+    auto a = leaf("a"), b = leaf("b"), c = leaf("c"), top = leaf("top");
+    root->set_child("1.", a);
+    root->set_child("1..2", b);   // "1." is an image: nothing is made below it
+    root->set_child("3..2", c);
+    root->set_child("", top);
+    EXPECT_EQ(root->find("1."), a);
+    EXPECT_FALSE(root->find("1..2"));
+    EXPECT_EQ(root->find("3..2"), c);
+    ASSERT_TRUE(root->find("3."));
+    EXPECT_EQ(root->find("3.")->get_kind(), CLayerSet::kGroup);
+    EXPECT_EQ(root->find(""), top);
+
+    auto keys = [&](std::string_view path) {
+        std::map<std::string, NodePtr> paths;
+        root->collect_all_paths(path, paths);
+        std::vector<std::string> out;
+        for (const auto& [k, v] : paths) out.push_back(k);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(keys("1"), (V{"1", "1."}));
+    EXPECT_EQ(keys("3"), (V{"3", "3.", "3..2"}));
+    EXPECT_EQ(keys("3."), (V{"3.", "3..2"}));
+    // the empty path stands for every child of the root, the empty-named one included
+    EXPECT_EQ(keys(""), (V{"", "1", "1.", "3", "3.", "3..2"}));
+}
+
+// Paths longer than kMaxPathParts build nothing and find nothing; a tree built deeper
+// by hand still goes without recursion as deep as the tree.
+TEST_F(Tree, DeepPathsAreRefusedAndDeepTreesGoWithoutRecursion) {
+    std::string deepest = "0";
+    for (size_t i = 1; i < kMaxPathParts; ++i) deepest += "." + std::to_string(i);
+    EXPECT_EQ(count_path_parts(deepest), kMaxPathParts);
+    EXPECT_EQ(count_path_parts(""), 1u);
+    EXPECT_EQ(count_path_parts(".."), 3u);
+    auto x = leaf("x");
+    root->set_child(deepest, x);
+    EXPECT_EQ(root->find(deepest), x);
+    root->set_child(deepest + ".y", leaf("y"));
+    EXPECT_FALSE(root->find(deepest + ".y"));
+
+    std::string huge = "1";
+    for (int i = 0; i < 50000; ++i) huge += ".1";
+    EXPECT_GT(count_path_parts(huge), kMaxPathParts);
+    root->set_child(huge, leaf("z"));
+    EXPECT_FALSE(root->find("1"));
+    EXPECT_FALSE(root->find(huge));
+    root->set_child(huge, nullptr);
+
+    // 100,000 nested groups, made one by one: destroying them must not recurse.
+    std::weak_ptr<CLayerSet> bottom;
+    {
+        auto top = std::make_shared<CCorvaneLayer>(nullptr, nullptr);
+        NodePtr group = top;
+        for (int i = 0; i < 100000; ++i) {
+            auto child = std::make_shared<CCorvaneLayer>(nullptr, nullptr);
+            group->set_child("1", child);
+            group = child;
+        }
+        bottom = group;
+        group.reset();
+        EXPECT_FALSE(bottom.expired());
+    }
+    EXPECT_TRUE(bottom.expired());
+}
+
 TEST_F(Tree, ShiftJisTrailDotDoesNotSplit) {
     set_game_code_page(CodePage::ShiftJis);
     std::string_view head, rest;
@@ -182,6 +254,17 @@ TEST_F(Tree, ApplyProperties) {
     EXPECT_EQ(o.get_layermode(), kLayerScreen);
     EXPECT_EQ(o.get_xscale(), 21626);  // 0 + 33 x 65536 / 100
     EXPECT_EQ(percent_to_fixed(-101), -0x10000 - 655);
+}
+
+// The anchor is negated in the transform: the most negative int must not overflow.
+TEST_F(Tree, ExtremeAnchorsTransformWithoutOverflow) {
+    CDisplayObject o;
+    apply_display_properties(o, {{"anchorx", "-2147483648"}, {"anchory", "-2147483648"}});
+    EXPECT_EQ(o.get_anchorx(), INT32_MIN);
+    CMatrix2D m;
+    o.apply_transform(m);
+    // without rotation or scale the anchor's two moves cancel
+    EXPECT_EQ(m, CMatrix2D());
 }
 
 class CTween : public INodeTween {

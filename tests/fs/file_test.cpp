@@ -6,6 +6,7 @@
 
 #include "fs/file_factory.h"
 #include "fs/file_name.h"
+#include "fs/paths.h"
 
 namespace corvane {
 namespace {
@@ -142,6 +143,48 @@ TEST(FileName, Parts) {
         EXPECT_EQ(n.extension(), c.ext);
         EXPECT_EQ(n.path_without_extension(), c.no_ext);
     }
+}
+
+// Names a script gives for the save folder stay inside it, whoever typed them: ".." may
+// not climb above it, absolute names are refused, folders inside it are kept.
+TEST(SaveFolder, NamesResolveInsideTheFolderOrAreRefused) {
+    set_game_code_page(CodePage::ShiftJis);
+    const struct {
+        std::string name;
+        const char* path;  // nullptr: refused
+    } cases[] = {
+        {"shot.png", "/s/shot.png"},
+        {"sub/shot.png", "/s/sub/shot.png"},
+        {"sub\\deep\\shot.png", "/s/sub/deep/shot.png"},
+        {"./a//b/./c.png", "/s/a/b/c.png"},
+        {"sub/../shot.png", "/s/shot.png"},
+        {"a/b/../../c", "/s/c"},
+        {"..a/b..", "/s/..a/b.."},
+        {"\x95\x5C.png", "/s/\xe8\xa1\xa8.png"},  // its trail byte 0x5C is no separator
+        {"../main.iet", nullptr},
+        {"..\\..\\x.png", nullptr},
+        {"sub/../../x.png", nullptr},
+        {"/etc/passwd", nullptr},
+        {"\\etc\\passwd", nullptr},
+        {"", nullptr},
+        {".", nullptr},
+        {"sub/..", nullptr},
+        {"sub/", nullptr},
+        {std::string("a.png\0/../../x", 14), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> path = save_file_path("/s", c.name);
+        if (c.path) {
+            ASSERT_TRUE(path);
+            EXPECT_EQ(*path, c.path);
+            EXPECT_EQ(save_folder_path("/s/", c.name), c.path);
+        } else {
+            EXPECT_FALSE(path) << *path;
+            EXPECT_EQ(save_folder_path("/s", c.name), "");
+        }
+    }
+    EXPECT_EQ(save_file_path("", "a/b.png"), "a/b.png");
 }
 
 } // namespace

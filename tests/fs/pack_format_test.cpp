@@ -241,6 +241,30 @@ TEST_F(CPackFormatTest, DamagedIndexesKeepTheEntriesReadSoFar) {
     }
 }
 
+// What a damaged index keeps is what every look-up sees, from the first one on: the
+// first look-up does not miss an entry that later ones find, in the main pack or in a
+// sub-pack, and a damaged sub-pack stays the candidate for its prefix as it is for
+// look-ups after it (its ".pfs" namesake is not used in its place just once).
+TEST_F(CPackFormatTest, DamagedIndexesLookTheSameFromTheFirstLookUp) {
+    // The entry count says 0xFFFFFFFF; one whole entry follows, whose byte is the "p"
+    // of the magic.
+    const std::string block = le32(0) + le32(0xFFFFFFFF) + sized("a") + sized(le32(0) + sized("f") + le32(0) + le32(1));
+    const std::string damaged = "pf2" + le32(uint32_t(block.size())) + block;
+    write_file("main.pfs", damaged);
+    write_file("sub.pfs", damaged);
+    write_file("two", damaged);
+    write_pack("two.pfs", 2, {{"b", "bee"}, {"c", "sea"}});
+    set_pack_path("main.pfs");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(game("a"), "p");
+        EXPECT_EQ(game("sub\\a"), "p");
+        EXPECT_EQ(game("sub/b"), "<missing>");
+        EXPECT_EQ(game(round == 0 ? "two\\b" : "two\\c"), "<missing>");
+        EXPECT_EQ(game("two\\a"), "p");
+    }
+}
+
 // Every prefix of a valid pack and every single-byte change of its header: loading never
 // reads out of bounds (the sanitizers watch) and every registered entry lies in the file.
 TEST_F(CPackFormatTest, CutAndCorruptedPacksNeverReadOutOfBounds) {

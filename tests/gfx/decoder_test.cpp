@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <functional>
 #include <random>
 
 #include "base/dynamic_variables.h"
@@ -584,6 +585,116 @@ TEST_F(LoadFileTest, StandardDecodersThroughTheFileLayer) {
     ASSERT_FALSE(loaders->load_file(s, "c"));
     EXPECT_EQ(s->get_format(), kFormatAlpha);
     EXPECT_EQ(bgra(*s, 1, 0), (std::vector<int>{6, 4, 2, 255}));
+}
+
+// ---- Declared sizes ---------------------------------------------------------------
+
+// A PNG chunk with its length and checksum.
+std::string png_chunk(const std::string& type, const std::string& data) {
+    std::string c;
+    test::put_be32(c, uint32_t(data.size()));
+    c += type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(c.data() + 4), uInt(c.size() - 4));
+    test::put_be32(c, uint32_t(crc));
+    return c;
+}
+
+// A PNG declaring width x height (8-bit, colour type `colour`) whose image data is the
+// zlib stream of `raw`.
+std::string png_declaring(uint32_t width, uint32_t height, int colour, const std::string& raw) {
+    std::string ihdr;
+    test::put_be32(ihdr, width);
+    test::put_be32(ihdr, height);
+    ihdr += std::string{char(8), char(colour), 0, 0, 0};
+    uLongf n = compressBound(uLong(raw.size()));
+    std::string z(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9);
+    z.resize(n);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", z) + png_chunk("IEND", "");
+}
+
+// The JPEG with the size in its frame header replaced.
+std::string jpeg_declaring(std::string jpeg, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (uint8_t(jpeg[i]) == 0xFF && (uint8_t(jpeg[i + 1]) == 0xC0 || uint8_t(jpeg[i + 1]) == 0xC2)) {
+            jpeg[i + 5] = char(height >> 8), jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8), jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+// Files far too small for the picture they declare fail before the picture is
+// allocated (the surface is never created), by a bound no real file can break: PNG's
+// deflate inflates at most 1032:1, a JPEG scan spends a bit per block at least, a PSD
+// PackBits row two bytes per 128 pixels at least. Files at those bounds still load.
+TEST(DeclaredSizes, FilesTooSmallForTheirPictureFailBeforeAllocating) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::function<bool(const std::shared_ptr<CSurface>&, const std::string&)> decode;
+    };
+    auto png = [](const std::shared_ptr<CSurface>& s, const std::string& b) { return CPng().load(s, memory_file(b)); };
+    auto jpg = [](const std::shared_ptr<CSurface>& s, const std::string& b) { return CJpg().load(s, memory_file(b)); };
+    auto psd = [](const std::shared_ptr<CSurface>& s, const std::string& b) {
+        return CPsdLoader().load(s, memory_file(b));
+    };
+    test::PsdHeader psd_big;
+    psd_big.channels = 3;
+    psd_big.width = psd_big.height = 16384;
+    std::string psd_zero_rows = test::psd_head(psd_big, 1) + std::string(3 * 16384 * 2, '\0');
+    // the colour plane of a 16 x 8 JPEG declaring 16384 x 16384
+    const std::string tiny_jpeg = jpeg_declaring(test::flat_jpeg(16, 8, 1, 2, 3), 16384, 16384);
+    const Case cases[] = {
+        {"PNG of 16384 x 16384 RGBA", png_declaring(16384, 16384, 6, std::string(64, '\0')), png},
+        {"JPEG of 16384 x 16384", tiny_jpeg, jpg},
+        {"PSD of 16384 x 16384 with empty rows", psd_zero_rows, psd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = std::make_shared<CSurface>();
+        EXPECT_TRUE(c.decode(s, c.bytes));
+        EXPECT_EQ(s->get_width(), 0) << "the picture was allocated";
+    }
+    EXPECT_LT(cases[0].bytes.size(), 100u);
+    EXPECT_LT(cases[1].bytes.size(), 1000u);
+
+    // Real files that compress well stay within the bounds: a blank 2048 x 2048 grey PNG
+    // (zlib at its best) and a flat 1024 x 1024 JPEG.
+    const std::string blank = png_declaring(2048, 2048, 0, std::string(size_t(2048) * 2049, '\0'));
+    auto s = std::make_shared<CSurface>();
+    EXPECT_FALSE(png(s, blank)) << blank.size() << " bytes";
+    EXPECT_EQ(s->get_width(), 2048);
+    EXPECT_FALSE(jpg(s, test::flat_grey_jpeg(1024, 1024, 0)));
+    EXPECT_EQ(s->get_width(), 1024);
+}
+
+// A JPEG cut inside its scan data no longer loads as a picture filled with grey; one
+// that only lacks its end marker has all its rows and loads.
+TEST(DeclaredSizes, TruncatedJpegFails) {
+    std::vector<uint8_t> noise(64 * 64);
+    std::mt19937 random(7);
+    for (auto& v : noise) v = uint8_t(random());
+    const std::string full = test::make_jpeg(64, 64, 1, noise);
+    CJpg jpg;
+    auto s = std::make_shared<CSurface>();
+    auto dec = [&](const std::string& b) {
+        return jpg.decode_memory(s, reinterpret_cast<const uint8_t*>(b.data()), b.size());
+    };
+    ASSERT_FALSE(dec(full));
+    EXPECT_TRUE(dec(full.substr(0, full.size() * 3 / 4)));
+    EXPECT_TRUE(dec(full.substr(0, full.size() - 40)));
+    EXPECT_FALSE(dec(full.substr(0, full.size() - 2)));  // no end marker
+    // the alpha plane of a colour picture is held to the same rule
+    const std::string colour = test::flat_jpeg(64, 64, 1, 2, 3);
+    auto with_alpha = [&](const std::string& a) {
+        return jpg.decode_memory(s, reinterpret_cast<const uint8_t*>(colour.data()), colour.size(),
+                                 reinterpret_cast<const uint8_t*>(a.data()), a.size());
+    };
+    EXPECT_FALSE(with_alpha(full));
+    EXPECT_TRUE(with_alpha(full.substr(0, full.size() * 3 / 4)));
 }
 
 // ---- Damaged files ----------------------------------------------------------------

@@ -73,14 +73,53 @@ TEST(ScriptParser, ConditionsAndLoopsBecomeHiddenJumps) {
         {"[loop]X[/loop]", "loop(~index=3) | print(data=X) | ~goto(~index=0)"},
         {"[loop][if]x[else]y[/if][/loop]",
          "loop(~index=6) | if(~index=4) | print(data=x) | ~goto(~index=5) | print(data=y) | ~goto(~index=0)"},
-        // left open at the end: no message, targets stay unset
-        {"[if]a[else]", "if(~index=3) | print(data=a) | ~goto"},
     };
     for (const CCase& c : cases) {
         CParseResult r = parse(c.text);
         EXPECT_EQ(describe(r.blocks()), c.expected) << c.text;
         EXPECT_TRUE(r.errors.empty()) << c.text;
     }
+}
+
+// An if or loop left open jumps to the end of the file (the script ends there instead of
+// starting over at block 0), and its opening line is reported.
+TEST(ScriptParser, UnclosedBlocksJumpToTheEndAndAreReported) {
+    const std::string kIf = "if に対応する /if が見つかりません。";
+    const std::string kLoop = "loop に対応する /loop が見つかりません。";
+    const struct {
+        std::string text, expected;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"[if estimate=0]", "if(~index=1,estimate=0)", {"(1): " + kIf}},
+        {"[if]a[else]", "if(~index=3) | print(data=a) | ~goto(~index=3)", {"(1): " + kIf}},
+        {"[if]a[elseif]b", "if(~index=3) | print(data=a) | ~goto(~index=5) | elseif(~index=5) | print(data=b)",
+         {"(1): " + kIf}},
+        {"[loop]x", "loop(~index=2) | print(data=x)", {"(1): " + kLoop}},
+        {"[loop]\n[if]\n[if]x[/if]\n[r]", "loop(~index=5) | if(~index=5) | if(~index=4) | print(data=x) | r",
+         {"(1): " + kLoop, "(2): " + kIf}},
+        // structure is not checked for nesting: the /if closes the if, the loop stays open
+        {"[if]\n[loop]\n[/if]", "if(~index=2) | loop(~index=2)", {"(2): " + kLoop}},
+        // a zero byte ends the text before the closing tag
+        {std::string("[if estimate=0]a\0[/if]", 23), "if(~index=2,estimate=0) | print(data=a)", {"(1): " + kIf}},
+    };
+    for (const auto& c : cases) {
+        CParseResult r = parse(c.text);
+        EXPECT_EQ(describe(r.blocks()), c.expected) << c.text;
+        EXPECT_EQ(r.errors, c.errors) << c.text;
+    }
+}
+
+// A UTF-8 byte-order mark at the start of a script is skipped in every encoding, so the
+// first line is read as written (here a letter line tag and a label).
+TEST(ScriptParser, ByteOrderMarkAtTheStartIsSkipped) {
+    for (CodePage cp : {CodePage::ShiftJis, CodePage::EucJp, CodePage::Utf8}) {
+        SCOPED_TRACE(int(cp));
+        EXPECT_EQ(describe(parse("\xEF\xBB\xBFHello\n[wait]", cp).blocks()), "Hello | wait");
+        CParseResult r = parse("\xEF\xBB\xBF*start\n[r]", cp);
+        EXPECT_EQ(r.script.labels.at("start"), 0);
+        EXPECT_TRUE(r.errors.empty());
+    }
+    EXPECT_EQ(describe(parse("[r]\xEF\xBB\xBF", CodePage::Utf8).blocks()), "r | print(data=\xEF\xBB\xBF)");
 }
 
 TEST(ScriptParser, StructureErrorsAddNothing) {
@@ -295,6 +334,9 @@ TEST(ScriptParser, ArbitraryBytesNeverCrashOrHang) {
         for (size_t k = 0; k < n; ++k) text += alphabet[(next() >> 8) % alphabet.size()];
         CParseResult r = parse(text, pages[i % 3], tag_ini("[a]\n0=x\n"));
         for (const CScriptBlock& b : r.blocks()) {
+            // every jump has its target, open structure or not
+            if (b.name == "if" || b.name == "elseif" || b.name == "loop" || b.name == kHiddenGoto)
+                EXPECT_TRUE(b.has(kHiddenIndex)) << text;
             if (const std::string* idx = b.find(kHiddenIndex)) {
                 int32_t target = script_atoi(*idx);
                 EXPECT_GE(target, 0);
