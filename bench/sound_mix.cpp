@@ -30,7 +30,10 @@ void BM_Mix16VorbisStreamsWithFades(benchmark::State& state) {
     fs::create_directories(dir);
     std::vector<std::string> names;
     for (int i = 0; i < 16; ++i) {
-        names.push_back((dir / ("s" + std::to_string(i) + ".ogg")).string());
+        std::string file = "s";
+        file += std::to_string(i);
+        file += ".ogg";
+        names.push_back((dir / file).string());
         std::ofstream(names.back(), std::ios::binary) << test::vorbis_file(2, 44100, 44100 * 3, 220.0 + 30 * i);
     }
     auto mixer = std::make_shared<CMixer>();

@@ -47,11 +47,40 @@ inline int32_t sample_at(const uint8_t* data, size_t i, int c) {
     }
 }
 
+// A source at the output rate with its cursor on a whole frame: every fraction is 0, so
+// interpolation gives the frame itself; runs up to the buffer's end need no checks.
+template <int Bits, int Channels>
+void mix_one_unresampled(int32_t* acc, size_t frames, const uint8_t* data, size_t total, uint64_t& pos,
+                         bool looping, bool& playing, int32_t gl, int32_t gr) {
+    size_t i = static_cast<size_t>(pos >> 32);
+    for (size_t o = 0; o < frames;) {
+        if (i >= total) {
+            if (!looping) {
+                playing = false;
+                break;
+            }
+            i %= total;
+        }
+        const size_t run = std::min(frames - o, total - i);
+        for (size_t k = 0; k < run; ++k, ++o, ++i) {
+            const int32_t l = sample_at<Bits, Channels>(data, i, 0);
+            const int32_t r = sample_at<Bits, Channels>(data, i, 1);
+            acc[o * 2] += static_cast<int32_t>((static_cast<int64_t>(l) * gl) >> 16);
+            acc[o * 2 + 1] += static_cast<int32_t>((static_cast<int64_t>(r) * gr) >> 16);
+        }
+    }
+    pos = static_cast<uint64_t>(i) << 32;
+}
+
 // Mixes one buffer into the accumulator; the format is fixed per call so that the loop
 // has no per-sample dispatch.
 template <int Bits, int Channels>
-void mix_one(int32_t* acc, size_t frames, CSoundBuffer& b, const uint8_t* data, size_t total, uint64_t& pos,
-             bool looping, bool& playing, uint64_t step, int32_t gl, int32_t gr) {
+void mix_one(int32_t* acc, size_t frames, const uint8_t* data, size_t total, uint64_t& pos, bool looping,
+             bool& playing, uint64_t step, int32_t gl, int32_t gr, bool fast) {
+    if (fast && step == (uint64_t{1} << 32) && (pos & 0xFFFFFFFFu) == 0) {
+        mix_one_unresampled<Bits, Channels>(acc, frames, data, total, pos, looping, playing, gl, gr);
+        return;
+    }
     const uint64_t end = static_cast<uint64_t>(total) << 32;
     for (size_t o = 0; o < frames; ++o) {
         if (pos >= end) {
@@ -73,12 +102,11 @@ void mix_one(int32_t* acc, size_t frames, CSoundBuffer& b, const uint8_t* data, 
         }
         pos += step;
     }
-    (void)b;
 }
 
 } // namespace
 
-void mix_buffers(int16_t* out, size_t frames, CSoundBuffer* const* buffers, size_t count) {
+void mix_buffers_impl(int16_t* out, size_t frames, CSoundBuffer* const* buffers, size_t count, bool fast) {
     // Chunks keep the accumulator on the stack.
     constexpr size_t kChunk = 512;
     int32_t acc[kChunk * 2];
@@ -96,18 +124,26 @@ void mix_buffers(int16_t* out, size_t frames, CSoundBuffer* const* buffers, size
             const int32_t gl = b.m_gain_left, gr = b.m_gain_right;
             if (b.m_bits == 8) {
                 if (b.m_channels == 1)
-                    mix_one<8, 1>(acc, n, b, data, total, b.m_position, b.m_looping, b.m_playing, b.m_step, gl, gr);
+                    mix_one<8, 1>(acc, n, data, total, b.m_position, b.m_looping, b.m_playing, b.m_step, gl, gr, fast);
                 else
-                    mix_one<8, 2>(acc, n, b, data, total, b.m_position, b.m_looping, b.m_playing, b.m_step, gl, gr);
+                    mix_one<8, 2>(acc, n, data, total, b.m_position, b.m_looping, b.m_playing, b.m_step, gl, gr, fast);
             } else {
                 if (b.m_channels == 1)
-                    mix_one<16, 1>(acc, n, b, data, total, b.m_position, b.m_looping, b.m_playing, b.m_step, gl, gr);
+                    mix_one<16, 1>(acc, n, data, total, b.m_position, b.m_looping, b.m_playing, b.m_step, gl, gr, fast);
                 else
-                    mix_one<16, 2>(acc, n, b, data, total, b.m_position, b.m_looping, b.m_playing, b.m_step, gl, gr);
+                    mix_one<16, 2>(acc, n, data, total, b.m_position, b.m_looping, b.m_playing, b.m_step, gl, gr, fast);
             }
         }
         for (size_t i = 0; i < n * 2; ++i) out[done * 2 + i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
     }
+}
+
+void mix_buffers(int16_t* out, size_t frames, CSoundBuffer* const* buffers, size_t count) {
+    mix_buffers_impl(out, frames, buffers, count, true);
+}
+
+void mix_buffers_reference(int16_t* out, size_t frames, CSoundBuffer* const* buffers, size_t count) {
+    mix_buffers_impl(out, frames, buffers, count, false);
 }
 
 void CMixer::add(const std::shared_ptr<CSoundBuffer>& buffer) {

@@ -68,14 +68,19 @@ private:
     int32_t m_gain_left = 65536;
     int32_t m_gain_right = 65536;
 
-    friend void mix_buffers(int16_t*, size_t, CSoundBuffer* const*, size_t);
+    friend void mix_buffers_impl(int16_t*, size_t, CSoundBuffer* const*, size_t, bool);
 };
+
+void mix_buffers_impl(int16_t* out, size_t frames, CSoundBuffer* const* buffers, size_t count, bool fast);
 
 // Adds `frames` output frames (left, right interleaved) of every playing buffer, each
 // resampled to 44100 Hz by linear interpolation and scaled by its gains, saturated to
 // 16 bits; advances each buffer's cursor, wrapping looping buffers and stopping the
 // others at their end. `out` is overwritten.
 void mix_buffers(int16_t* out, size_t frames, CSoundBuffer* const* buffers, size_t count);
+// The plain path, which defines the output: every frame interpolated. mix_buffers takes
+// a shorter path for sources at 44100 Hz and must give exactly the same samples.
+void mix_buffers_reference(int16_t* out, size_t frames, CSoundBuffer* const* buffers, size_t count);
 
 // The buffers that play into one output; lives on the main thread.
 class CMixer {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "common/fixtures.h"
 #include "fs/file_factory.h"
@@ -83,6 +85,46 @@ TEST(Mixer, FormatsResamplingLoopingAndSaturation) {
     auto s = buffer16(44100, 1, {5, 6});
     EXPECT_EQ(mix({s}, 1), (std::vector<int16_t>{0, 0}));
     EXPECT_EQ(s->play_cursor(), 0u);
+}
+
+TEST(Mixer, ShortPathMatchesThePlainPathExactly) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::shared_ptr<CSoundBuffer>> fast, plain;
+        const int count = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < count; ++k) {
+            const int rates[] = {44100, 44100, 22050, 48000, 11025};
+            const int rate = rates[random() % 5], bits = random() % 2 ? 16 : 8, channels = 1 + static_cast<int>(random() % 2);
+            const size_t bytes = (1 + random() % 3000) * static_cast<size_t>(channels * bits / 8);
+            const bool loop = random() % 2;
+            const int32_t volume = -static_cast<int32_t>(random() % 3000), pan = static_cast<int32_t>(random() % 4001) - 2000;
+            const size_t cursor = random() % bytes;
+            for (auto* list : {&fast, &plain}) {
+                auto b = std::make_shared<CSoundBuffer>(rate, bits, channels, bytes);
+                std::mt19937 bytes_random(round * 100 + k);
+                for (size_t i = 0; i < b->size(); ++i) b->data()[i] = static_cast<uint8_t>(bytes_random());
+                b->set_volume(volume);
+                b->set_pan(pan);
+                b->set_play_cursor(cursor);
+                b->play(loop);
+                list->push_back(b);
+            }
+        }
+        std::vector<CSoundBuffer*> f, p;
+        for (auto& b : fast) f.push_back(b.get());
+        for (auto& b : plain) p.push_back(b.get());
+        // Several calls of odd lengths, so that ends, wraps and chunk edges all fall inside.
+        for (size_t frames : {1u, 700u, 513u, 4000u}) {
+            std::vector<int16_t> a(frames * 2), b(frames * 2);
+            mix_buffers(a.data(), frames, f.data(), f.size());
+            mix_buffers_reference(b.data(), frames, p.data(), p.size());
+            ASSERT_EQ(a, b) << "round " << round;
+            for (size_t k = 0; k < f.size(); ++k) {
+                ASSERT_EQ(f[k]->position(), p[k]->position());
+                ASSERT_EQ(f[k]->playing(), p[k]->playing());
+            }
+        }
+    }
 }
 
 // A decoder over bytes in memory, to drive the players exactly.
