@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   zlib1g-dev libfontconfig1-dev libpng-dev libjpeg62-turbo-dev
   libsdl2-dev xvfb xauth xdotool x11-utils
+  libvorbis-dev sox libsox-fmt-base espeak-ng
   python3
 )
 

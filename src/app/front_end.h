@@ -13,6 +13,7 @@ struct FrontEndOptions {
     int fixed_clock_ms = 0;     // 0: the real clock
     std::string start_dir;      // the command's current folder; relative names start here
     std::string input_file;     // scripted input
+    std::string audio_out;      // the mixed sound as a WAV file; empty: the device
     int screen_width = 0;       // desktop size for window placement; 0: the real one
     int screen_height = 0;
     std::string game_dir;       // empty: the executable's folder

@@ -5,6 +5,7 @@
 #include "display/pointer.h"
 #include "engine/corvane.h"
 #include "input/pointer.h"
+#include "sound/sound_system.h"
 #include "stage/picture_subsystems.h"
 #include "platform/clock.h"
 #include "platform/key_table.h"
@@ -40,7 +41,7 @@ int CGameApplication::run() {
 }
 
 CMainWindow::CMainWindow(IWindowBackend& backend, const LoopOptions& options)
-    : CGameWindow(backend), CGameApplication(backend, options) {}
+    : CGameWindow(backend), CGameApplication(backend, options), m_audio(options.audio) {}
 
 CMainWindow::~CMainWindow() {
     m_stage = nullptr;
@@ -67,6 +68,7 @@ bool CMainWindow::create_main() {
     CStage& stage = add_picture_subsystems(*m_engine, &m_backend.presenter(), client_width(), client_height());
     m_stage = &stage;
     if (stage.failed()) return true;
+    add_sound_subsystem(*m_engine, m_audio);
     stage.display().pointer()->set_input(std::make_shared<CInputPointer>(*m_input));
     m_input->set_layout(stage.layout());
     if ((width != 0 && client_width() != width) || (height != 0 && client_height() != height)) {

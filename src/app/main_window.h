@@ -12,10 +12,12 @@ namespace corvane {
 
 class CCorvane;
 class CStage;
+class IAudioOutput;
 
 struct LoopOptions {
     int fixed_clock_ms = 0; // 0: the real clock, paced; otherwise exactly this per frame
     long frame_limit = -1;  // close after this many frames; negative: no limit
+    IAudioOutput* audio = nullptr; // where the mixed sound goes; null: silent
 };
 
 class CGameApplication {
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<CInput> m_input;
     std::unique_ptr<CCorvane> m_engine;
     CStage* m_stage = nullptr; // the engine's, for the window's own events
+    IAudioOutput* m_audio;
     bool m_window_created = false;
     bool m_screen_saver = false;
     bool m_saw_first_move = false;

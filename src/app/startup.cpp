@@ -16,6 +16,7 @@
 #include "fs/game_file.h"
 #include "gfx/png.h"
 #include "fs/pack_index.h"
+#include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
@@ -66,6 +67,24 @@ std::unique_ptr<IWindowBackend> make_backend(const FrontEndOptions& options) {
     return make_headless_backend(headless);
 }
 
+// The WAV capture with --audio-out; else the device, except headless; else silence,
+// said once when there is sound to play.
+std::unique_ptr<IAudioOutput> make_audio(const FrontEndOptions& options) {
+    std::string notice;
+    if (!options.audio_out.empty()) {
+        std::string path = options.audio_out;
+        if (path[0] != '/' && !options.start_dir.empty()) path = options.start_dir + "/" + path;
+        if (auto wav = make_wav_audio_output(path, options.fixed_clock_ms)) return wav;
+        notice = "corvane: the sound output cannot be written to " + path + "; running silent";
+    } else if (!options.headless) {
+        if (auto device = make_sdl_audio_output()) return device;
+        notice = "corvane: no audio device could be opened; running silent";
+    } else {
+        notice = "corvane: headless, with no audio device (see --audio-out); running silent";
+    }
+    return make_silent_audio_output(options.fixed_clock_ms, notice);
+}
+
 } // namespace
 
 std::string boot_failure_report() {
@@ -109,7 +128,10 @@ int run_corvane(const FrontEndOptions& options) {
 
     {
         std::unique_ptr<IWindowBackend> backend = make_backend(options);
+        // Made before the window and destroyed after it: the engine mixes into it.
+        std::unique_ptr<IAudioOutput> audio = make_audio(options);
         LoopOptions loop;
+        loop.audio = audio.get();
         loop.fixed_clock_ms = options.fixed_clock_ms;
         loop.frame_limit = options.frames;
         CMainWindow window(*backend, loop);

@@ -45,9 +45,11 @@ void tag_wait(CCorvane& e, CScriptBlock& b, bool) {
     if (input == 2 && e.is_skipping()) return;
     CCorvane::CCaret& c = e.caret();
     if (b.has("se")) {
-        // Sound channels arrive with the sound manager; none is playing until then.
+        // The channel the sound subsystem has for that name; 0 (none) ends the wait.
         c.wait_sound = true;
         c.sound_channel = 0;
+        for (const auto& s : e.subsystems())
+            if (int32_t channel = s->wait_channel("se", b.get("se"))) c.sound_channel = channel;
     } else if (b.has("video")) {
         c.wait_video = true;
         c.video_name = b.get("video");

@@ -314,8 +314,10 @@ void CCorvane::invoke_macro(const CScriptBlock& block) {
 bool CCorvane::wait_is_over() const {
     const CCaret& c = m_caret;
     if (c.wait_until != 0) return time_has_passed(c.wait_until, m_frame_time);
-    // Message, sound and video conditions: with no message layer, sound channel or
-    // video layer of that name, nothing is pending, so the wait is over.
+    // Message, sound and video conditions: the subsystem that tracks one holds the wait;
+    // with none holding it, nothing is pending, so the wait is over.
+    for (const auto& s : m_subsystems)
+        if (s->holds_wait(*this)) return false;
     return c.wait_message || c.wait_mode2 || c.wait_sound || c.wait_video;
 }
 

@@ -220,6 +220,10 @@ private:
     std::unordered_map<std::type_index, ISubsystem*> m_subsystem_by_type;
 };
 
+// The handler a seton<event> tag sets: the tag itself (file, label, call, handler); a
+// label without a file means the file of the tag.
+CScriptBlock make_event_handler(const CCorvane& engine, const std::string& event, const CScriptBlock& tag);
+
 // The tags of the engine's own models, one function per tag module.
 void register_control_tags(CCorvane& engine);
 void register_macro_tags(CCorvane& engine);

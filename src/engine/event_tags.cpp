@@ -3,15 +3,19 @@
 
 namespace corvane {
 
+CScriptBlock make_event_handler(const CCorvane& e, const std::string& event, const CScriptBlock& tag) {
+    CScriptBlock handler(event, tag.params, tag.line);
+    if (handler.has("label") && !handler.has("file")) handler.set("file", e.caret().file);
+    return handler;
+}
+
 namespace {
 
 // seton<event>: the tag itself is the handler (file, label, call, handler); a label
 // without a file means the file of the seton tag.
 template <const char* Event>
 void tag_seton(CCorvane& e, CScriptBlock& b, bool) {
-    CScriptBlock handler(Event, b.params, b.line);
-    if (handler.has("label") && !handler.has("file")) handler.set("file", e.caret().file);
-    e.set_event_handler(Event, std::move(handler));
+    e.set_event_handler(Event, make_event_handler(e, Event, b));
 }
 
 template <const char* Event>

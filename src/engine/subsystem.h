@@ -2,7 +2,9 @@
 // What the engine asks of each subsystem it owns (the layer tree, the stage, and later
 // text, sound, Lua, saves, network and video). The engine calls every hook on the main
 // thread, in the order the subsystems were added.
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -27,6 +29,19 @@ public:
     virtual void draw(bool minimized) { (void)minimized; }
     // The decide role cut the effect the engine waits for (status 2) short.
     virtual void finish_effect() {}
+    // A `wait` on a named thing of this kind ("se": a sound effect id): the number the
+    // caret records for it, or 0 when this subsystem knows no such name.
+    virtual int32_t wait_channel(std::string_view kind, const std::string& name) const {
+        (void)kind;
+        (void)name;
+        return 0;
+    }
+    // True while a wait condition of the engine's caret that this subsystem tracks is
+    // still pending (the engine asks every subsystem before it ends status 4).
+    virtual bool holds_wait(const CCorvane& engine) const {
+        (void)engine;
+        return false;
+    }
     // The subsystem's part of the game state, or null when it has nothing to save.
     virtual ISerializable* game_state() = 0;
     // One line about the subsystem's state for debug reports.

@@ -101,12 +101,14 @@ TEST(Settings, DefaultsAndSystemIniValues) {
 TEST(FrontEnd, TakesOutItsOwnOptionsAndTheGameFolder) {
     test::TempDir dir;
     std::string game = dir.path().string();
-    const char* argv[] = {"corvane", "--headless", "--frames", "12", game.c_str(), "/fsr", "a b", "--fixed-clock", "10"};
-    FrontEndOptions o = parse_front_end(9, argv);
+    const char* argv[] = {"corvane", "--headless", "--frames", "12", game.c_str(), "/fsr", "a b", "--fixed-clock", "10",
+                          "--audio-out", "out.wav"};
+    FrontEndOptions o = parse_front_end(11, argv);
     EXPECT_TRUE(o.errors.empty());
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frames, 12);
     EXPECT_EQ(o.fixed_clock_ms, 10);
+    EXPECT_EQ(o.audio_out, "out.wav");
     EXPECT_EQ(o.game_dir, game);
     EXPECT_EQ(o.command_line, "/fsr \"a b\"");
     EXPECT_EQ(parse_command_line(o.command_line).at("fsr"), "a b");

@@ -10,12 +10,21 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$SRC/games/demo" "$work/demo"
 rm -rf "$work/demo/save"
 python3 "$SRC/games/demo/art/make_art.py" "$work/demo/image"
-out=$("$BUILD/corvane" --headless --fixed-clock 16 --frames 3000 --input "$work/demo/input.txt" "$work/demo" 2>"$work/err")
+bash "$SRC/games/demo/art/make_sound.sh" "$work/demo/sound"
+out=$("$BUILD/corvane" --headless --fixed-clock 16 --frames 3000 --input "$work/demo/input.txt" \
+  --audio-out "$work/demo.wav" "$work/demo" 2>"$work/err")
 echo "$out"
 cat "$work/err" >&2
 fail() { echo "demo_test: $*" >&2; exit 1; }
 grep -q "Corvane: Goodbye." <<<"$out" || fail "the demo did not reach its end"
 grep -q "Dropped at " <<<"$out" || fail "the drag handler did not run"
 [ -s "$work/demo/save/thumbnail.png" ] || fail "no thumbnail was saved"
+# The music, the clicks and the voices were mixed: the capture is not all silence.
+python3 - "$work/demo.wav" <<'PY' || fail "the captured sound is silent"
+import struct, sys
+data = open(sys.argv[1], "rb").read()[44:]
+samples = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+sys.exit(0 if sum(1 for v in samples if abs(v) > 1000) > 44100 else 1)
+PY
 # Only the story may be in the log: any engine report means a tag failed.
 if grep -v "debugprint Corvane: " <<<"$out" | grep -q .; then fail "unexpected log lines"; fi

@@ -10,6 +10,10 @@
 //   expect_pixels.txt lines "FILE X Y RRGGBB": the pixel of a PNG written by the run
 //                    (path relative to the game folder) has exactly this colour; lines
 //                    starting with # are comments
+//   expect_audio.txt the run writes its sound with --audio-out; lines "FIRST LAST LEFT RIGHT":
+//                    every stereo frame from FIRST to LAST (inclusive, counted from 0)
+//                    holds exactly these two samples; "frames N": the file holds N
+//                    frames; lines starting with # are comments
 // In the expected files {GAME} stands for the game folder and {ENGINE} for the engine's
 // path. The game is copied to a temporary folder first, so saves never touch the tree.
 #include <gtest/gtest.h>
@@ -45,6 +49,47 @@ std::string substitute(std::string text, const std::string& game, const std::str
             text.replace(p, key.size(), value);
     }
     return text;
+}
+
+// Checks the captured sound against expect_audio.txt.
+void check_audio(const fs::path& wav_path, const std::string& expected) {
+    std::string wav = read_file(wav_path);
+    ASSERT_GE(wav.size(), 44u) << "no sound was written";
+    auto le = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(wav[at + i])) << (8 * i);
+        return v;
+    };
+    ASSERT_EQ(wav.compare(0, 4, "RIFF"), 0);
+    ASSERT_EQ(le(22, 2), 2u);
+    ASSERT_EQ(le(24, 4), 44100u);
+    ASSERT_EQ(le(34, 2), 16u);
+    ASSERT_EQ(le(40, 4), wav.size() - 44);
+    const size_t frames = (wav.size() - 44) / 4;
+    auto sample = [&](size_t frame, int c) { return static_cast<int16_t>(le(44 + frame * 4 + c * 2, 2)); };
+    std::istringstream lines(expected);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "frames") {
+            size_t n = 0;
+            words >> n;
+            EXPECT_EQ(frames, n) << line;
+            continue;
+        }
+        size_t from = std::stoul(first), to = 0;
+        int left = 0, right = 0;
+        ASSERT_TRUE(static_cast<bool>(words >> to >> left >> right)) << line;
+        ASSERT_LT(to, frames) << line;
+        for (size_t f = from; f <= to; ++f) {
+            if (sample(f, 0) != left || sample(f, 1) != right) {
+                ADD_FAILURE() << line << ": frame " << f << " is " << sample(f, 0) << " " << sample(f, 1);
+                break;
+            }
+        }
+    }
 }
 
 // Checks every line of expect_pixels.txt; a file is decoded once.
@@ -104,6 +149,11 @@ TEST_P(GameTest, LogMatches) {
         args.push_back("--input");
         args.push_back((game / "input.txt").string());
     }
+    const bool audio = fs::exists(game / "expect_audio.txt");
+    if (audio) {
+        args.push_back("--audio-out");
+        args.push_back((tmp.path() / "audio.wav").string());
+    }
     args.push_back(game.string());
 
     ProcessResult r = run_process(args, tmp.path().string());
@@ -120,6 +170,7 @@ TEST_P(GameTest, LogMatches) {
             }
     }
     if (fs::exists(game / "expect_pixels.txt")) check_pixels(game, read_file(game / "expect_pixels.txt"));
+    if (audio) check_audio(tmp.path() / "audio.wav", read_file(game / "expect_audio.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, GameTest, ::testing::ValuesIn(case_names()),
