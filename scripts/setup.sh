@@ -9,6 +9,7 @@ PACKAGES=(
   zlib1g-dev libfontconfig1-dev libpng-dev libjpeg62-turbo-dev
   libsdl2-dev xvfb xauth xdotool x11-utils
   python3
+  clang libclang-rt-14-dev
 )
 
 missing=()
