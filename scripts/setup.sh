@@ -10,6 +10,7 @@ PACKAGES=(
   libsdl2-dev xvfb xauth xdotool x11-utils
   libvorbis-dev sox libsox-fmt-base espeak-ng
   python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -7,8 +7,13 @@
 
 #include "gfx/composite_internal.h"
 
+// (clang takes the target as an attribute of every function in the region.)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace corvane {
 
@@ -57,4 +62,8 @@ ResampleRowFn resample_row_avx2_fn() { return &resample_row_simd<VAvx2>; }
 
 } // namespace corvane
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Adds to FUZZ_BUILD/fuzz/corpus/<target>/ seeds taken from the project's own fixtures:
+# the game tests' scripts, configuration files, pictures and input files, the demo game,
+# packs and precompiled scripts made by the project's tools, the binary picture seeds of
+# fuzz_seeds, and the committed inputs of past findings (fuzz/regressions/<target>/).
+# Every seed carries the leading bytes its target reads as choices (see each target).
+#   fuzz/make_corpus.sh FUZZ_BUILD
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=$(cd "$1" && pwd)
+OUT=$BUILD/fuzz/corpus  # kept between runs: what the fuzzers found is added to it
+mkdir -p "$OUT"
+for t in fuzz/fuzz_*.cpp; do mkdir -p "$OUT/$(basename "$t" .cpp)"; done
+
+# Text seeds: scripts, configuration files, expressions, scripted input.
+python3 - "$OUT" <<'PY'
+import hashlib, os, re, sys
+out = sys.argv[1]
+roots = ["tests/games/cases", "games/demo"]
+
+def put(target, data, prefix=b""):
+    data = prefix + data
+    if len(data) > 8192:
+        return
+    name = hashlib.sha1(data).hexdigest()[:16]
+    with open(os.path.join(out, target, name), "wb") as f:
+        f.write(data)
+
+def files(names):
+    for root in roots:
+        for folder, _, found in os.walk(root):
+            for n in sorted(found):
+                if n in names or os.path.splitext(n)[1] in names:
+                    yield os.path.join(folder, n)
+
+def utf8_game(path):
+    ini = os.path.join(os.path.dirname(path), "system.ini")
+    return os.path.exists(ini) and b"utf-8" in open(ini, "rb").read().lower()
+
+for path in files({".iet"}):
+    text = open(path, "rb").read()
+    cp = 2 if utf8_game(path) else 0
+    put("fuzz_script_text", text, bytes([cp | 4]))
+    put("fuzz_script_text", text, bytes([cp]))
+    for m in re.finditer(rb'=\s*"\$+([^"]*)"|=\$+([^\s\]"]+)', text):
+        put("fuzz_expression", m.group(1) or m.group(2), bytes([cp]))
+for expr in [b"1+2*3", b"'a'+n", b"(n-1)%0", b"min/-1", b"s.length", b"a.(n-6)", b"((((n))))", b"!n&&e||1",
+             b"n<<3>>1", b"'\x82\xa0'+'x'", b"-2147483648-1"]:
+    put("fuzz_expression", expr, b"\x00")
+for path in files({"system.ini", "tag.ini"}):
+    text = open(path, "rb").read()
+    put("fuzz_ini", text, bytes([2 if b"utf-8" in text.lower() else 0]))
+put("fuzz_ini", b"[bg]\n0=file\n1=time\n[say]\n0=data\n", b"\x00")
+put("fuzz_ini", b"\xef\xbb\xbf[WINDOWS]\nWIDTH=640\nHEIGHT=480\nCHARSET=utf-8\n", b"\x02")
+for path in files({"input.txt"}):
+    put("fuzz_scripted_input", open(path, "rb").read())
+put("fuzz_scripted_input", b"0 key down 13\n1 click 5 6\n2 wheel up\n3 text hi there\n4 focus out\n5 shot a.png\n6 close\n")
+PY
+
+# Pictures of the game tests.
+for f in $(find tests/games/cases -name '*.png' -size -8k); do cp "$f" "$OUT/fuzz_png/$(basename "$(dirname "$f")")-$(basename "$f")"; done
+for f in $(find tests/games/cases -name '*.jpg' -size -8k); do
+  { printf '\0\0\0'; cat "$f"; } > "$OUT/fuzz_jpeg/$(basename "$(dirname "$f")")-$(basename "$f")"
+done
+for f in $(find tests/games/cases -name '*.psd' -size -8k); do
+  for m in 0 1; do { printf "\\x0$m"; cat "$f"; } > "$OUT/fuzz_psd/$m-$(basename "$f")"; done
+done
+"$BUILD/fuzz/fuzz_seeds" "$OUT"
+
+# Precompiled scripts (the target supplies the 5-byte signature itself).
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+for f in tests/games/cases/*/main.iet; do
+  name=$(basename "$(dirname "$f")")
+  if "$BUILD/corvane-compile" --no-tag-ini "$f" "$TMP/$name.csb" >/dev/null 2>&1; then
+    [ "$(stat -c %s "$TMP/$name.csb")" -le 8192 ] && tail -c +6 "$TMP/$name.csb" > "$OUT/fuzz_script_binary/$name"
+  fi
+done
+
+# Packs of every version from a small folder, a patch volume, a sub-pack, and packs
+# carried by ELF and MZ executables. The first three bytes are the target's choices.
+mkdir -p "$TMP/src/img" "$TMP/patch"
+printf '[debugprint data=hi]\n' > "$TMP/src/main.iet"
+printf 'abc' > "$TMP/src/img/a"
+printf 'zz' > "$TMP/patch/a"
+PACK="$BUILD/corvane-pack"
+seed() { { printf "$1"; cat "$2"; } > "$OUT/fuzz_pack/$3"; }
+for v in pf0 pf1 pf2; do
+  "$PACK" build -f $v "$TMP/src" "$TMP/$v.pfs" >/dev/null
+  seed '\x00\x00\x00' "$TMP/$v.pfs" "$v"
+  seed '\x02\x00\x00' "$TMP/$v.pfs" "sub-$v"
+done
+# pf3 as the target writes it: plain, scrambled by the target.
+{ printf '\x03\x00\x00pf3'; tail -c +4 "$TMP/pf2.pfs"; } > "$OUT/fuzz_pack/pf3"
+"$PACK" volume -f pf1 "$TMP/patch" "$TMP/pf0.pfs" >/dev/null
+size=$(stat -c %s "$TMP/pf0.pfs")
+{ printf "\\x01\\x$(printf %02x $((size >> 8)))\\x$(printf %02x $((size & 255)))"; cat "$TMP/pf0.pfs" "$TMP/pf0.pfs.000"; } \
+  > "$OUT/fuzz_pack/volume"
+printf '\x7fELF' > "$TMP/elf"; head -c 60 /dev/zero >> "$TMP/elf"
+{ printf 'MZ'; head -c 62 /dev/zero; } > "$TMP/mz"
+"$PACK" append -f pf0 "$TMP/src" "$TMP/elf" "$TMP/elf-pack" >/dev/null && seed '\x00\x00\x00' "$TMP/elf-pack" elf
+"$PACK" append -f pf2 "$TMP/src" "$TMP/mz" "$TMP/mz-pack" >/dev/null && seed '\x00\x00\x00' "$TMP/mz-pack" mz
+"$PACK" append --mz-trailer -f pf1 "$TMP/src" "$TMP/mz" "$TMP/mz-trailer" >/dev/null && seed '\x00\x00\x00' "$TMP/mz-trailer" mz-trailer
+
+# The inputs of past findings.
+for d in fuzz/regressions/*/; do
+  [ -d "$d" ] || continue
+  cp "$d"* "$OUT/$(basename "$d")/" 2>/dev/null || true
+done
+for d in "$OUT"/*/; do echo "corpus: $(basename "$d"): $(ls "$d" | wc -l) seeds"; done
