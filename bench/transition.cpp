@@ -48,7 +48,7 @@ struct CBenchFolder {
         std::vector<uint8_t> grey(size_t(kWidth) * kHeight), bytes;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) grey[size_t(y) * kWidth + size_t(x)] = uint8_t((x + y) * 255 / (kWidth + kHeight));
-        encode_png(kWidth, kHeight, kFormatGrey, [&](int y) { return grey.data() + size_t(y) * kWidth; }, -1,
+        encode_png(kWidth, kHeight, PixelFormat::Grey, [&](int y) { return grey.data() + size_t(y) * kWidth; }, -1,
                    CPng::TextMap(), bytes);
         write_file_atomically((dir / "rule.png").string(), bytes);
     }

@@ -81,7 +81,7 @@ void CLayer::set_image(std::shared_ptr<ISurface> image) {
     m_mask.reset();
     m_picture = CPicture();
     m_picture_valid = false;
-    changed(kChangePicture | (get_layermode() == kLayerColorKey ? kChangeColorKey : 0));
+    changed(kChangePicture | (get_layermode() == LayerMode::ColorKey ? kChangeColorKey : 0));
 }
 
 void CLayer::set_mask(std::shared_ptr<ISurface> mask) {
@@ -91,9 +91,9 @@ void CLayer::set_mask(std::shared_ptr<ISurface> mask) {
         return;
     }
     if (!m_image) return;
-    const int f = m_image->get_format();
-    if (f != kFormatOpaque && f != kFormatAlpha) return;
-    if (mask->get_format() != kFormatGrey || mask->get_width() != m_image->get_width() ||
+    const PixelFormat f = m_image->get_format();
+    if (f != PixelFormat::Opaque && f != PixelFormat::Alpha) return;
+    if (mask->get_format() != PixelFormat::Grey || mask->get_width() != m_image->get_width() ||
         mask->get_height() != m_image->get_height())
         return;
     m_mask = std::move(mask);
@@ -258,8 +258,8 @@ bool CLayer::reuse_moved_picture(const CRect& full_box, const CMatrix2D& world) 
 void CLayer::prepare_transformed(const CMatrix2D& world, int flags, bool smooth) {
     if (!m_image || !get_visible()) return;
     const CRect region = get_source_region();
-    const int format = m_image->get_format();
-    if (region.is_empty() || (format != kFormatOpaque && format != kFormatAlpha) || !m_inverse_valid) {
+    const PixelFormat format = m_image->get_format();
+    if (region.is_empty() || (format != PixelFormat::Opaque && format != PixelFormat::Alpha) || !m_inverse_valid) {
         m_picture_valid = false;
         return;
     }
@@ -277,7 +277,7 @@ void CLayer::prepare_transformed(const CMatrix2D& world, int flags, bool smooth)
         p.box = p.full_box = full_box;
         p.origin_x = region.get_left();
         p.origin_y = region.get_top();
-        p.kind = format == kFormatOpaque ? 1 : 2;
+        p.kind = format;
         remember_sources(p, region, world, smooth);
         m_picture = std::move(p);
         m_picture_valid = true;
@@ -295,7 +295,7 @@ void CLayer::prepare_transformed(const CMatrix2D& world, int flags, bool smooth)
     if (box.is_empty()) return;
 
     auto surface = m_renderer ? m_renderer->create_surface() : std::make_shared<CSurface>();
-    if (!surface || surface->create(box.get_width(), box.get_height(), kFormatAlpha, 0)) return;
+    if (!surface || surface->create(box.get_width(), box.get_height(), PixelFormat::Alpha, 0)) return;
 
     // Row tables of the source region.
     std::vector<const uint8_t*> rows(size_t(region.get_height())), mask_rows;
@@ -345,7 +345,7 @@ void CLayer::prepare_transformed(const CMatrix2D& world, int flags, bool smooth)
     p.surface = std::move(surface);
     p.box = box;
     p.full_box = full_box;
-    p.kind = format == kFormatOpaque && !m_mask && !outside ? 1 : 2;
+    p.kind = format == PixelFormat::Opaque && !m_mask && !outside ? PixelFormat::Opaque : PixelFormat::Alpha;
     p.resampled = true;
     remember_sources(p, region, world, smooth);
     m_picture = std::move(p);
@@ -356,8 +356,8 @@ void CLayer::on_draw(const CMatrix2D& world, float opacity, int flags) {
     if (!m_image || !m_renderer) return;
     std::shared_ptr<ISurface> target = m_renderer->get_target();
     if (!target) return;
-    const int tf = target->get_format();
-    if (tf != kFormatOpaque && tf != kFormatAlpha) return;
+    const PixelFormat tf = target->get_format();
+    if (tf != PixelFormat::Opaque && tf != PixelFormat::Alpha) return;
     prepare_transformed(world, flags, true);
     if (!m_picture_valid) return;
 
@@ -369,7 +369,7 @@ void CLayer::on_draw(const CMatrix2D& world, float opacity, int flags) {
 
     CBlendParams p;
     p.mode = get_layermode();
-    p.source_kind = m_picture.kind;
+    p.source_format = m_picture.kind;
     p.target_format = tf;
     p.alpha = int(std::clamp(std::floor(double(opacity) + 0.5), 0.0, 255.0));
     p.colorkey = uint32_t(m_colorkey) & 0xFFFFFF;
@@ -379,10 +379,10 @@ void CLayer::on_draw(const CMatrix2D& world, float opacity, int flags) {
         // The first picture of an off-screen group replaces the target. A plain picture
         // is copied as it is; one with its own opacity or mode is blended onto the
         // cleared target so that neither is lost.
-        const bool copy = p.mode == kLayerNormal && p.alpha == 255;
+        const bool copy = p.mode == LayerMode::Normal && p.alpha == 255;
         if (!copy || area != whole) target->clear();
         if (copy) copy_rect(*target, area.get_left(), area.get_top(), src, sx, sy, area.get_width(),
-                            area.get_height(), p.source_kind);
+                            area.get_height(), p.source_format);
         else blend_rect(*target, area.get_left(), area.get_top(), src, sx, sy, area.get_width(),
                         area.get_height(), p);
         m_renderer->set_composition_mode(kCompositionBlend);

@@ -7,6 +7,7 @@
 
 #include "display/display_object.h"
 #include "display/pointer.h"
+#include "gfx/surface.h"
 
 namespace corvane {
 
@@ -115,7 +116,7 @@ private:
         CRect full_box;       // before clipping to the target
         int origin_x = 0;     // source pixel of the box's top-left in surface
         int origin_y = 0;
-        int kind = 2;         // 1 opaque, 2 alpha
+        PixelFormat kind = PixelFormat::Alpha;  // opaque or alpha
         bool resampled = false;
         // What it depends on.
         const ISurface* image = nullptr;

@@ -165,7 +165,8 @@ PixelEdit pixel_edit(const std::string& mode) {
 // A copy of a locked image with every row; null when a row is not addressable or the
 // copy cannot be made.
 std::shared_ptr<ISurface> copy_image(IGraphicsRenderer& renderer, ISurface& image) {
-    const int w = image.get_width(), h = image.get_height(), format = image.get_format();
+    const int w = image.get_width(), h = image.get_height();
+    const PixelFormat format = image.get_format();
     std::shared_ptr<ISurface> copy = renderer.create_surface();
     if (!copy || copy->create(w, h, format, 0)) return nullptr;
     const size_t bytes = size_t(w) * size_t(bytes_per_pixel(format));

@@ -53,7 +53,7 @@ std::shared_ptr<ISurface> make_plain(IGraphicsRenderer& renderer, const CScriptB
     const std::string* color = b.find("color");
     if (!width || !height || !color) return nullptr;
     auto surface = renderer.create_surface();
-    const int format = color->size() == 6 ? kFormatOpaque : kFormatAlpha;
+    const PixelFormat format = color->size() == 6 ? PixelFormat::Opaque : PixelFormat::Alpha;
     if (!surface || surface->create(script_atoi(*width), script_atoi(*height), format, 0)) return nullptr;
     surface->fill(static_cast<uint32_t>(std::strtoul(color->c_str(), nullptr, 16)));
     return surface;
@@ -75,7 +75,7 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
     std::shared_ptr<ISurface> mask;
     if (const std::string* mask_name = b.find("mask")) {
         mask = surfaces.get(*mask_name);
-        if (!mask || mask->get_format() != kFormatGrey) {
+        if (!mask || mask->get_format() != PixelFormat::Grey) {
             debug_log(1, "%s(%d): [%s mask=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。",
                       e.caret().file, b.line, b.name, *mask_name);
             // The wrong-format mask was taken from the manager too: give both back.
@@ -137,7 +137,7 @@ void write_layer_info(CCorvaneVariables& vars, const std::string& prefix, IDispl
     vars.set_int(prefix + "xscale", scale_percent(layer.get_xscale()));
     vars.set_int(prefix + "yscale", scale_percent(layer.get_yscale()));
     vars.set_int(prefix + "rotate", layer.get_rotate());
-    vars.set_int(prefix + "layermode", layer.get_layermode());
+    vars.set_int(prefix + "layermode", static_cast<int>(layer.get_layermode()));
     vars.set_int(prefix + "visible", layer.get_visible() ? 1 : 0);
 }
 

@@ -129,14 +129,14 @@ void blend_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int 
 }
 
 void copy_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int sy, int w,
-               int h, int source_kind) {
+               int h, PixelFormat source_format) {
     if (w <= 0 || h <= 0) return;
     target.lock();
     source.lock();
     for (int r = 0; r < h; ++r) {
         uint8_t* d = target.get_row(ty + r);
         const uint8_t* s = source.get_row(sy + r);
-        if (d && s) copy_row(d + size_t(tx) * 4, s + size_t(sx) * 4, w, source_kind);
+        if (d && s) copy_row(d + size_t(tx) * 4, s + size_t(sx) * 4, w, source_format);
     }
     target.update();
     source.unlock();

@@ -151,7 +151,7 @@ bool scale_screenshot(const CPixelView& src, int width, int height, ISurface& ou
     }
     std::vector<uint8_t> scaled(size_t(width) * size_t(height) * 4);
     scale_bilinear(current, scaled.data(), width, height, size_t(width) * 4);
-    if (out.create(width, height, kFormatOpaque, 0)) return true;
+    if (out.create(width, height, PixelFormat::Opaque, 0)) return true;
     out.lock();
     for (int y = 0; y < height; ++y) {
         uint8_t* row = out.get_row(y);

@@ -78,38 +78,38 @@ bool CPng::decode(ISurface* surface, CFile& file) {
     const png_uint_32 height = png_get_image_height(png, info);
     const int depth = png_get_bit_depth(png, info);
     const int colour = png_get_color_type(png, info);
-    int format;
+    PixelFormat format;
     switch (colour) {
     case PNG_COLOR_TYPE_GRAY:
-        format = kFormatGrey;
+        format = PixelFormat::Grey;
         if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
         break;
     case PNG_COLOR_TYPE_RGB:
-        format = kFormatOpaque;
+        format = PixelFormat::Opaque;
         break;
     case PNG_COLOR_TYPE_PALETTE:
         png_set_palette_to_rgb(png);
         if (png_get_valid(png, info, PNG_INFO_tRNS)) {
             png_set_tRNS_to_alpha(png);
-            format = kFormatAlpha;
+            format = PixelFormat::Alpha;
         } else {
-            format = kFormatOpaque;
+            format = PixelFormat::Opaque;
         }
         break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
         png_set_gray_to_rgb(png);
-        format = kFormatAlpha;
+        format = PixelFormat::Alpha;
         break;
     case PNG_COLOR_TYPE_RGB_ALPHA:
-        format = kFormatAlpha;
+        format = PixelFormat::Alpha;
         break;
     default:
         png_destroy_read_struct(&png, &info, nullptr);
         return true;
     }
     if (depth == 16) png_set_strip_16(png);
-    if (format != kFormatGrey) png_set_bgr(png);
-    if (format == kFormatOpaque) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    if (format != PixelFormat::Grey) png_set_bgr(png);
+    if (format == PixelFormat::Opaque) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
@@ -136,7 +136,7 @@ bool CPng::decode(ISurface* surface, CFile& file) {
     return false;
 }
 
-bool encode_png(int width, int height, int format, const std::function<const uint8_t*(int)>& row,
+bool encode_png(int width, int height, PixelFormat format, const std::function<const uint8_t*(int)>& row,
                 int level, const CPng::TextMap& text, std::vector<uint8_t>& out) {
     out.clear();
     if (!valid_format(format) || width < 1 || height < 1 || level < -1 || level > 9) return true;
@@ -164,18 +164,18 @@ bool encode_png(int width, int height, int format, const std::function<const uin
         return true;
     }
     png_set_write_fn(png, &out, write_to_vector, flush_nothing);
-    const int colour = format == kFormatGrey    ? PNG_COLOR_TYPE_GRAY
-                       : format == kFormatOpaque ? PNG_COLOR_TYPE_RGB
-                                                 : PNG_COLOR_TYPE_RGB_ALPHA;
+    const int colour = format == PixelFormat::Grey     ? PNG_COLOR_TYPE_GRAY
+                       : format == PixelFormat::Opaque ? PNG_COLOR_TYPE_RGB
+                                                       : PNG_COLOR_TYPE_RGB_ALPHA;
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, level == -1 ? Z_DEFAULT_COMPRESSION : level);
     if (!chunks.empty()) png_set_text(png, info, chunks.data(), int(chunks.size()));
     png_write_info(png, info);
-    if (format != kFormatGrey) png_set_bgr(png);
+    if (format != PixelFormat::Grey) png_set_bgr(png);
     // Format 1 rows carry a fourth byte the file does not have.
-    if (format == kFormatOpaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    if (format == PixelFormat::Opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (int y = 0; y < height; ++y) {
         const uint8_t* r = row(y);
         if (!r) png_error(png, "pixels not addressable");
@@ -220,7 +220,7 @@ bool write_png_file(const std::string& disk_path, const uint8_t* bgra, int width
                     int stride, bool keep_alpha, int level) {
     if (!bgra || stride < width * 4) return true;
     std::vector<uint8_t> bytes;
-    if (encode_png(width, height, keep_alpha ? kFormatAlpha : kFormatOpaque,
+    if (encode_png(width, height, keep_alpha ? PixelFormat::Alpha : PixelFormat::Opaque,
                    [&](int y) -> const uint8_t* { return bgra + size_t(y) * size_t(stride); }, level,
                    CPng::TextMap(), bytes))
         return true;

@@ -37,7 +37,7 @@ private:
 
 // Encodes rows given by `row` (each width x bytes-per-pixel of `format`, channel order B,
 // G, R(, X or A)) as described for CPng::save. True on failure.
-bool encode_png(int width, int height, int format, const std::function<const uint8_t*(int)>& row,
+bool encode_png(int width, int height, PixelFormat format, const std::function<const uint8_t*(int)>& row,
                 int level, const CPng::TextMap& text, std::vector<uint8_t>& out);
 
 // Writes bytes to a disk path through a temporary file renamed over the target, so that a

@@ -110,7 +110,7 @@ bool CPsdLoader::decode(ISurface& surface, const uint8_t* data, size_t size) {
         rows = r.current();
     }
 
-    if (surface.create(int(width), int(height), channels == 4 ? kFormatAlpha : kFormatOpaque, 0)) return true;
+    if (surface.create(int(width), int(height), channels == 4 ? PixelFormat::Alpha : PixelFormat::Opaque, 0)) return true;
     surface.lock();
     std::vector<uint8_t> line(w);
     bool failed = false;

@@ -12,7 +12,7 @@ bool CSoftwareRenderer::initialize(IPresenter* presenter, int width, int height)
     m_presenter = presenter;
     auto screen = std::make_shared<CSurface>();
     // An empty or absurd client area cannot be drawn into.
-    if (screen->create(width, height, kFormatAlpha, 0)) return true;
+    if (screen->create(width, height, PixelFormat::Alpha, 0)) return true;
     m_screen = std::move(screen);
     return false;
 }
@@ -32,7 +32,7 @@ std::shared_ptr<ISurface> CSoftwareRenderer::get_target() {
 bool CSoftwareRenderer::capture(ISurface& out) {
     if (!m_screen) return true;
     const int w = m_screen->get_width(), h = m_screen->get_height();
-    if (out.create(w, h, kFormatOpaque, 0)) return true;
+    if (out.create(w, h, PixelFormat::Opaque, 0)) return true;
     out.lock();
     for (int y = 0; y < h; ++y) {
         uint8_t* d = out.get_row(y);

@@ -129,7 +129,7 @@ void CStage::make_bars(int bar_width, int bar_height, int second_left, int secon
     m_bar_surface.reset();
     // A rounding to 0 leaves nothing to cover.
     if (bar_width <= 0 || bar_height <= 0) return;
-    m_bar_surface = make_surface(bar_width, bar_height, kFormatOpaque);
+    m_bar_surface = make_surface(bar_width, bar_height, PixelFormat::Opaque);
     if (!m_bar_surface) return;
     m_bar_surface->fill(0xFF000000u);
     const std::string& side = m_side_picture;
@@ -137,7 +137,7 @@ void CStage::make_bars(int bar_width, int bar_height, int second_left, int secon
         // A side picture that does not load is ignored: the bars stay black.
         auto picture = std::make_shared<CSurface>();
         // An 8-bit picture has no colour for the bars either; they stay opaque regardless.
-        if (!m_display.loaders()->load_file(picture, side) && picture->get_format() != kFormatGrey)
+        if (!m_display.loaders()->load_file(picture, side) && picture->get_format() != PixelFormat::Grey)
             tile(*picture, *m_bar_surface, true);
     }
     for (int i = 0; i < 2; ++i) {
@@ -237,7 +237,7 @@ void CStage::show_plain_capture() {
 bool CStage::prepare_masked_capture() {
     if (!m_masked) {
         m_masked = m_renderer->create_surface();
-        if (!m_masked || m_masked->create(m_logical_width, m_logical_height, kFormatAlpha, 0)) {
+        if (!m_masked || m_masked->create(m_logical_width, m_logical_height, PixelFormat::Alpha, 0)) {
             m_masked.reset();
             return false;
         }
@@ -292,14 +292,14 @@ bool CStage::ensure_transition_surfaces() {
     if (m_capture_layer) return true;
     const int w = m_logical_width, h = m_logical_height;
     std::shared_ptr<ISurface> capture = m_renderer->create_surface();
-    if (!capture || capture->create(w, h, kFormatOpaque, 1)) return false;
+    if (!capture || capture->create(w, h, PixelFormat::Opaque, 1)) return false;
     std::shared_ptr<ILayer> layer = make_plain_layer();
     if (!layer) return false;
     layer->set_image(capture);
     // An 8-bit mask, else one in the alpha of a 4-byte surface, else rule wipes go
     // without one.
     std::shared_ptr<ISurface> mask = m_renderer->create_surface();
-    if (mask && mask->create(w, h, kFormatGrey, 0) && mask->create(w, h, kFormatAlpha, 0)) mask.reset();
+    if (mask && mask->create(w, h, PixelFormat::Grey, 0) && mask->create(w, h, PixelFormat::Alpha, 0)) mask.reset();
     m_capture = std::move(capture);
     m_capture_layer = std::move(layer);
     m_mask = std::move(mask);
@@ -346,14 +346,14 @@ RuleWipeResult CStage::start_rule_wipe(const std::string& rule, int time, int va
     // Straight from the decoders: the cache would keep a picture only transitions use.
     std::shared_ptr<ISurface> picture = m_renderer->create_surface();
     if (!picture || m_display.loaders()->load_file(picture, rule)) return RuleWipeResult::Unreadable;
-    if (picture->get_format() != kFormatGrey) return RuleWipeResult::NotGrey;
+    if (picture->get_format() != PixelFormat::Grey) return RuleWipeResult::NotGrey;
     if (!ensure_transition_surfaces()) return RuleWipeResult::Failed;
     const int w = m_logical_width, h = m_logical_height;
     if (picture->get_width() == w && picture->get_height() == h) {
         m_rule = std::move(picture);
     } else {
         std::shared_ptr<ISurface> tiled = m_renderer->create_surface();
-        if (!tiled || tiled->create(w, h, kFormatGrey, 0)) return RuleWipeResult::Failed;
+        if (!tiled || tiled->create(w, h, PixelFormat::Grey, 0)) return RuleWipeResult::Failed;
         tile(*picture, *tiled, false);
         m_rule = std::move(tiled);
     }

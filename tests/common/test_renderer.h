@@ -13,7 +13,7 @@ namespace corvane::test {
 
 class CTestRenderer : public IGraphicsRenderer, public std::enable_shared_from_this<CTestRenderer> {
 public:
-    CTestRenderer(int w, int h, int format = kFormatAlpha) : m_screen(make_surface(w, h, format)) {}
+    CTestRenderer(int w, int h, PixelFormat format = PixelFormat::Alpha) : m_screen(make_surface(w, h, format)) {}
     bool initialize(IPresenter*, int, int) override { return false; }
     void begin_scene() override {}
     void end_scene() override {}

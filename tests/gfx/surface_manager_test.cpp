@@ -20,7 +20,7 @@ public:
         int w = 0, h = 0;
         if (std::sscanf(text, "%d %d", &w, &h) != 2) return true;
         ++decodes;
-        return surface->create(w, h, kFormatGrey, 0);
+        return surface->create(w, h, PixelFormat::Grey, 0);
     }
     int decodes = 0;
 };

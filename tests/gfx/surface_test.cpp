@@ -14,19 +14,20 @@ using test::bgra;
 
 TEST(Surface, CreationLimits) {
     struct Case {
-        int w, h, format;
+        int w, h;
+        PixelFormat format;
         bool fails;
     };
     const Case cases[] = {
-        {1, 1, kFormatGrey, false},     {16384, 1, kFormatAlpha, false}, {1, 16384, kFormatOpaque, false},
-        {0, 1, kFormatAlpha, true},     {1, 0, kFormatAlpha, true},      {-1, 5, kFormatAlpha, true},
-        {16385, 1, kFormatGrey, true},  {1, 16385, kFormatGrey, true},   {INT32_MAX, INT32_MAX, kFormatAlpha, true},
-        {INT32_MIN, 2, kFormatAlpha, true}, {4, 4, 3, true},             {4, 4, -1, true},
+        {1, 1, PixelFormat::Grey, false},     {16384, 1, PixelFormat::Alpha, false}, {1, 16384, PixelFormat::Opaque, false},
+        {0, 1, PixelFormat::Alpha, true},     {1, 0, PixelFormat::Alpha, true},      {-1, 5, PixelFormat::Alpha, true},
+        {16385, 1, PixelFormat::Grey, true},  {1, 16385, PixelFormat::Grey, true},   {INT32_MAX, INT32_MAX, PixelFormat::Alpha, true},
+        {INT32_MIN, 2, PixelFormat::Alpha, true}, {4, 4, PixelFormat(3), true}, {4, 4, PixelFormat(-1), true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << c.format);
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << static_cast<int>(c.format));
         CSurface s;
-        ASSERT_FALSE(s.create(2, 2, kFormatAlpha, 0));
+        ASSERT_FALSE(s.create(2, 2, PixelFormat::Alpha, 0));
         EXPECT_EQ(s.create(c.w, c.h, c.format, 7), c.fails);
         if (c.fails) {
             // A failed create leaves no pixels behind, not the old ones.
@@ -44,17 +45,17 @@ TEST(Surface, CreationLimits) {
             EXPECT_EQ(s.get_row(-1), nullptr);
         }
     }
-    EXPECT_EQ(make_surface(0, 3, kFormatAlpha), nullptr);
-    EXPECT_NE(make_surface(3, 3, kFormatAlpha), nullptr);
+    EXPECT_EQ(make_surface(0, 3, PixelFormat::Alpha), nullptr);
+    EXPECT_NE(make_surface(3, 3, PixelFormat::Alpha), nullptr);
 }
 
 TEST(Surface, NewBuffersAreZeroAndFillHonoursTheFormat) {
     CSurface s;
-    ASSERT_FALSE(s.create(3, 2, kFormatOpaque, 0));
+    ASSERT_FALSE(s.create(3, 2, PixelFormat::Opaque, 0));
     s.fill(0x123456);  // a 6-digit colour: format 1 stores it opaque
     EXPECT_EQ(bgra(s, 2, 1), (std::vector<int>{0x56, 0x34, 0x12, 255}));
     EXPECT_EQ(s.get_pixel(0, 0), 0xFF123456u);
-    ASSERT_FALSE(s.create(3, 2, kFormatAlpha, 0));
+    ASSERT_FALSE(s.create(3, 2, PixelFormat::Alpha, 0));
     for (int y = 0; y < 2; ++y)
         for (int i = 0; i < s.get_pitch(); ++i) EXPECT_EQ(s.get_row(y)[i], 0);
     s.fill(0x80FF0000);
@@ -63,7 +64,7 @@ TEST(Surface, NewBuffersAreZeroAndFillHonoursTheFormat) {
     s.clear();
     EXPECT_EQ(s.get_pixel(1, 1), 0u);
 
-    ASSERT_FALSE(s.create(5, 1, kFormatGrey, 0));
+    ASSERT_FALSE(s.create(5, 1, PixelFormat::Grey, 0));
     s.fill(0xABCDEF);
     EXPECT_EQ(s.get_pixel(4, 0), 0xEFu);
     EXPECT_EQ(s.get_pitch(), 5);
@@ -77,7 +78,7 @@ TEST(Surface, SerialMovesWithEveryPixelChange) {
         last = s.get_serial();
         return m;
     };
-    ASSERT_FALSE(s.create(2, 2, kFormatAlpha, 0));
+    ASSERT_FALSE(s.create(2, 2, PixelFormat::Alpha, 0));
     EXPECT_TRUE(moved());
     s.lock();
     s.get_row(0)[0] = 1;
@@ -118,7 +119,7 @@ TEST(SoftwareRenderer, ScreenTargetsCaptureAndPresent) {
 
     auto screen = r->get_target();
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->get_format(), kFormatAlpha);
+    EXPECT_EQ(screen->get_format(), PixelFormat::Alpha);
     auto off = std::make_shared<CSurface>();
     r->set_target(off);
     EXPECT_EQ(r->get_target(), off);
@@ -128,7 +129,7 @@ TEST(SoftwareRenderer, ScreenTargetsCaptureAndPresent) {
     screen->fill(0x00332211);  // alpha 0 on the screen
     CSurface shot;
     ASSERT_FALSE(r->capture(shot));
-    EXPECT_EQ(shot.get_format(), kFormatOpaque);
+    EXPECT_EQ(shot.get_format(), PixelFormat::Opaque);
     EXPECT_EQ(shot.get_width(), 4);
     EXPECT_EQ(bgra(shot, 3, 2), (std::vector<int>{0x11, 0x22, 0x33, 255}));
 
@@ -147,7 +148,7 @@ TEST(SoftwareRenderer, ScreenTargetsCaptureAndPresent) {
 
     auto made = r->create_surface();
     ASSERT_TRUE(made);
-    EXPECT_FALSE(made->create(2, 2, kFormatGrey, 0));
+    EXPECT_FALSE(made->create(2, 2, PixelFormat::Grey, 0));
 
     // Without a presenter frames are simply not shown.
     CSoftwareRenderer quiet;
