@@ -170,7 +170,7 @@ std::shared_ptr<ISurface> copy_image(IGraphicsRenderer& renderer, ISurface& imag
     std::shared_ptr<ISurface> copy = renderer.create_surface();
     if (!copy || copy->create(w, h, format, 0)) return nullptr;
     const size_t bytes = size_t(w) * size_t(bytes_per_pixel(format));
-    copy->lock();
+    CSurfaceLock lock(*copy);
     bool complete = true;
     for (int y = 0; y < h && complete; ++y) {
         const uint8_t* src = image.get_row(y);
@@ -179,7 +179,6 @@ std::shared_ptr<ISurface> copy_image(IGraphicsRenderer& renderer, ISurface& imag
         else std::memcpy(dst, src, bytes);
     }
     copy->update();
-    copy->unlock();
     return complete ? copy : nullptr;
 }
 
@@ -195,44 +194,43 @@ void tag_lyedit(CCorvane& e, CScriptBlock& b, bool replay) {
         report_layer(e, b, kNoSurface);
         return;
     }
-    image->lock();
+    CSurfaceLock image_lock(*image);
     if (!image->get_row(0)) {
-        image->unlock();
         report_layer(e, b, kNoPixels);
         return;
     }
     // The edits work on 4-byte pixels; an 8-bit image is left as it is.
     if (image->get_bytes_per_pixel() != 4) {
-        image->unlock();
         report_layer(e, b, kGreyImage);
         return;
     }
     CDisplay& display = display_of(e);
     std::shared_ptr<ISurface> copy = copy_image(*display.renderer(), *image);
-    image->unlock();
+    image_lock.unlock();
     if (!copy) {
         report_layer(e, b, kNoPixels);
         return;
     }
     // The layer gets its own pixels: other layers showing the same file keep theirs. The
-    // new image drops the mask, so the manager gets both back.
-    std::shared_ptr<ISurface> mask = node->get_mask();
-    display.surfaces()->release(image);
-    if (mask) display.surfaces()->release(mask);
-    node->set_image(copy);
+    // new image drops the mask, and the node gives back only what its layer holds, so
+    // both are given back to the manager here (the image first).
+    {
+        CSurfaceLease old_mask(*display.surfaces(), node->get_mask());
+        CSurfaceLease old_image(*display.surfaces(), image);
+        node->set_image(copy);
+    }
 
     if (PixelEdit edit = pixel_edit(b.get("mode"))) {
         const uint32_t value = hex_u32(b.get("color"));
         const uint8_t colour[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
         const int w = copy->get_width(), step = copy->get_bytes_per_pixel();
-        copy->lock();
+        CSurfaceLock lock(*copy);
         for (int y = 0; y < copy->get_height(); ++y) {
             uint8_t* row = copy->get_row(y);
             if (!row) break;
             for (int x = 0; x < w; ++x) edit(row + size_t(x) * size_t(step), colour);
         }
         copy->update();
-        copy->unlock();
     }
     if (!replay) display_of(e).records().append(id, b);
 }

@@ -65,22 +65,22 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::shared_ptr<IGraphicsRenderer>& renderer = display.renderer();
     const std::string& file = b.get("file");
 
-    std::shared_ptr<ISurface> image = file.empty() ? nullptr : surfaces.get(file);
+    // What comes from the manager is leased until the new node holds it: every way out
+    // before that gives it back (a wrong-format mask first, then the image).
+    CSurfaceLease leased_image = file.empty() ? CSurfaceLease() : surfaces.lease(file);
+    std::shared_ptr<ISurface> image = leased_image.get();
     if (!image) image = make_plain(*renderer, b);
     if (!image) {
         debug_log(1, "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。", e.caret().file,
                   b.line, b.name, file);
         return;
     }
-    std::shared_ptr<ISurface> mask;
+    CSurfaceLease mask;
     if (const std::string* mask_name = b.find("mask")) {
-        mask = surfaces.get(*mask_name);
-        if (!mask || mask->get_format() != PixelFormat::Grey) {
+        mask = surfaces.lease(*mask_name);
+        if (!mask || mask.get()->get_format() != PixelFormat::Grey) {
             debug_log(1, "%s(%d): [%s mask=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。",
                       e.caret().file, b.line, b.name, *mask_name);
-            // The wrong-format mask was taken from the manager too: give both back.
-            if (mask) surfaces.release(mask);
-            surfaces.release(image);
             return;
         }
     }
@@ -89,9 +89,9 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
     LayerPtr layer = display.make_layer();
     layer->set_image(image);
     if (mask) {
-        layer->set_mask(mask);
+        layer->set_mask(mask.get());
         // A mask the layer refuses (another size) would otherwise stay taken for good.
-        if (layer->get_mask() != mask) surfaces.release(mask);
+        if (layer->get_mask() != mask.get()) mask.give_back();
     }
     layer->set_anchorx(image->get_width() / 2);
     layer->set_anchory(image->get_height() / 2);
@@ -99,6 +99,9 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& id = b.get("id");
     delete_layer(e, id, replay);
     display.root()->set_child(id, std::make_shared<CCorvaneLayer>(renderer, display.surfaces(), layer));
+    // The node gives back what its layer holds when it goes.
+    mask.hand_over();
+    leased_image.hand_over();
     if (!replay) display_of(e).records().replace(id, b);
 }
 

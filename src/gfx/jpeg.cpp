@@ -86,6 +86,8 @@ bool decode_image(ISurface& surface, const uint8_t* data, size_t size, const uin
                   int alpha_width, int alpha_height) {
     jpeg_decompress_struct cinfo;
     CErrorManager err;
+    // Locked by hand, not by CSurfaceLock: a library error longjmps back here, past any
+    // destructor.
     volatile bool locked = false;
     setup_errors(cinfo, err);
     if (setjmp(err.jump)) {

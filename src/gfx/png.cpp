@@ -55,6 +55,8 @@ bool CPng::decode(ISurface* surface, CFile& file) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return true;
     }
+    // Locked by hand, not by CSurfaceLock: a library error longjmps back here, past any
+    // destructor.
     volatile bool locked = false;
     if (setjmp(png_jmpbuf(png))) {
         if (locked) surface->unlock();
@@ -187,12 +189,9 @@ bool encode_png(int width, int height, PixelFormat format, const std::function<c
 }
 
 bool CPng::save(ISurface& surface, std::vector<uint8_t>& out, int level, const TextMap& text) {
-    surface.lock();
-    const bool failed = encode_png(surface.get_width(), surface.get_height(), surface.get_format(),
-                                   [&surface](int y) -> const uint8_t* { return surface.get_row(y); },
-                                   level, text, out);
-    surface.unlock();
-    return failed;
+    CSurfaceLock lock(surface);
+    return encode_png(surface.get_width(), surface.get_height(), surface.get_format(),
+                      [&surface](int y) -> const uint8_t* { return surface.get_row(y); }, level, text, out);
 }
 
 bool write_file_atomically(const std::string& disk_path, const std::vector<uint8_t>& bytes) {

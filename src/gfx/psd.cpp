@@ -111,7 +111,7 @@ bool CPsdLoader::decode(ISurface& surface, const uint8_t* data, size_t size) {
     }
 
     if (surface.create(int(width), int(height), channels == 4 ? PixelFormat::Alpha : PixelFormat::Opaque, 0)) return true;
-    surface.lock();
+    CSurfaceLock lock(surface);
     std::vector<uint8_t> line(w);
     bool failed = false;
     bool any_alpha = false;
@@ -141,10 +141,7 @@ bool CPsdLoader::decode(ISurface& surface, const uint8_t* data, size_t size) {
                 for (size_t x = 0; x < w && !any_alpha; ++x) any_alpha = src[x] != 0;
         }
     }
-    if (failed) {
-        surface.unlock();
-        return true;
-    }
+    if (failed) return true;
 
     if (planes == 4 && m_unmatte && any_alpha) {
         const auto& table = unmatte_table();
@@ -168,7 +165,6 @@ bool CPsdLoader::decode(ISurface& surface, const uint8_t* data, size_t size) {
             for (size_t x = 0; x < w; ++x) p[x * 4 + 3] = 255;
         }
     surface.update();
-    surface.unlock();
     return false;
 }
 

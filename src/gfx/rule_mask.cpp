@@ -45,8 +45,8 @@ void compute_rule_mask(ISurface& rule, ISurface& mask, int level, int vague) {
     make_rule_mask_table(level, vague, table);
     const int w = std::min(rule.get_width(), mask.get_width());
     const int h = std::min(rule.get_height(), mask.get_height());
-    rule.lock();
-    mask.lock();
+    CSurfaceLock rule_lock(rule);
+    CSurfaceLock mask_lock(mask);
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = rule.get_row(y);
         uint8_t* dst = mask.get_row(y);
@@ -55,8 +55,6 @@ void compute_rule_mask(ISurface& rule, ISurface& mask, int level, int vague) {
         else map_rule_mask(src, size_t(w), table, dst + 3, 4);
     }
     mask.update();
-    mask.unlock();
-    rule.unlock();
 }
 
 } // namespace corvane

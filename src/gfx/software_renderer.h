@@ -20,6 +20,7 @@ public:
     bool capture(ISurface& out) override;
     int get_composition_mode() const override { return m_mode; }
     void set_composition_mode(int mode) override { m_mode = mode; }
+    void draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) override;
     std::shared_ptr<ISurface> create_surface() override;
 
     // Shows the whole screen through the presenter.
@@ -33,6 +34,12 @@ private:
     std::shared_ptr<ISurface> m_target;
     int m_mode = kCompositionNormal;
 };
+
+// Drawing a surface in memory, for renderers whose targets are plain memory surfaces: the
+// picture is resampled (nearest or bilinear) when the transform turns or scales it or it
+// has a mask, else blended straight from the image; then it is blended into the
+// renderer's target, or copied in composition mode 1.
+void draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& draw, CDrawCache& cache);
 
 // The choice of renderer for a window with the given client size. `force_software` (the
 // command-line option `fsr` or FORCE_SOFTWARE_RENDER) would skip a hardware renderer;

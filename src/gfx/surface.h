@@ -78,6 +78,28 @@ private:
     uint32_t m_serial = next_surface_serial();
 };
 
+// Keeps a surface locked for a scope: locks it when made and unlocks it when it ends, on
+// every way out. Without a surface (null) it does nothing.
+class CSurfaceLock {
+public:
+    explicit CSurfaceLock(ISurface& surface) : m_surface(&surface) { surface.lock(); }
+    explicit CSurfaceLock(ISurface* surface) : m_surface(surface) {
+        if (surface) surface->lock();
+    }
+    ~CSurfaceLock() { unlock(); }
+    CSurfaceLock(const CSurfaceLock&) = delete;
+    CSurfaceLock& operator=(const CSurfaceLock&) = delete;
+
+    // Unlocks before the scope ends; the end of the scope then does nothing.
+    void unlock() {
+        if (m_surface) m_surface->unlock();
+        m_surface = nullptr;
+    }
+
+private:
+    ISurface* m_surface;
+};
+
 // The plain in-memory surface: tightly packed rows, top row first.
 class CSurface : public ISurface {
 public:

@@ -33,8 +33,8 @@ void tile(ISurface& picture, ISurface& target, bool opaque) {
     const int bpp = picture.get_bytes_per_pixel();
     if (pw <= 0 || ph <= 0 || bpp != target.get_bytes_per_pixel()) return;
     const size_t row_bytes = size_t(pw) * size_t(bpp);
-    picture.lock();
-    target.lock();
+    CSurfaceLock picture_lock(picture);
+    CSurfaceLock target_lock(target);
     for (int y = 0; y < target.get_height(); ++y) {
         const uint8_t* src = picture.get_row(y % ph);
         uint8_t* dst = target.get_row(y);
@@ -46,8 +46,6 @@ void tile(ISurface& picture, ISurface& target, bool opaque) {
             for (int x = 0; x < target.get_width(); ++x) dst[size_t(x) * 4 + 3] = 255;
     }
     target.update();
-    target.unlock();
-    picture.unlock();
 }
 
 using CTransitionTween = TTween<int>;
@@ -204,9 +202,10 @@ uint64_t CStage::transition_signature() const {
 void CStage::draw_transition(bool recapture) {
     if (recapture) {
         m_capture_needed = false;
-        m_capture->lock();
-        m_capture->fill(0xFF000000u);
-        m_capture->unlock();
+        {
+            CSurfaceLock lock(*m_capture);
+            m_capture->fill(0xFF000000u);
+        }
         // The logical screen without the window's scale: the capture layer applies it.
         m_renderer->set_target(m_capture);
         m_display.root()->draw_back(m_plain_matrix, 255.0f);
@@ -247,15 +246,13 @@ bool CStage::prepare_masked_capture() {
     const bool colours = m_masked_serial != m_capture->get_serial();
     if (colours) {
         const size_t bytes = size_t(m_logical_width) * 4;
-        m_capture->lock();
-        m_masked->lock();
+        CSurfaceLock capture_lock(*m_capture);
+        CSurfaceLock masked_lock(*m_masked);
         for (int y = 0; y < m_logical_height; ++y) {
             const uint8_t* src = m_capture->get_row(y);
             uint8_t* dst = m_masked->get_row(y);
             if (src && dst) std::memcpy(dst, src, bytes);
         }
-        m_masked->unlock();
-        m_capture->unlock();
         m_masked_serial = m_capture->get_serial();
     }
     update_mask(*m_masked, colours);
@@ -397,7 +394,7 @@ bool CStage::save_screenshot(const std::string& disk_path, int width, int height
     const int cx = cut(m_offset_x, sw), cy = cut(m_offset_y, sh);
     CSurface scaled;
     std::vector<const uint8_t*> rows(size_t(sh - 2 * cy));
-    shot.lock();
+    CSurfaceLock lock(shot);
     bool readable = true;
     for (int y = 0; y < sh - 2 * cy; ++y) {
         const uint8_t* row = shot.get_row(cy + y);
@@ -406,7 +403,7 @@ bool CStage::save_screenshot(const std::string& disk_path, int width, int height
     }
     const bool failed =
         !readable || scale_screenshot(CPixelView{rows.data(), sw - 2 * cx, sh - 2 * cy}, width, height, scaled);
-    shot.unlock();
+    lock.unlock();
     if (failed) return true;
     return write_png_file(disk_path, scaled);
 }
