@@ -1,13 +1,11 @@
 // The layer tags about pointer events and pixels: lyevent, lydrag and lyedit, with the
 // records that let a loaded save rebuild them.
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/debug_log.h"
+#include "base/hex.h"
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
 #include "display/pointer.h"
@@ -110,20 +108,6 @@ void tag_lydrag(CCorvane& e, CScriptBlock& b, bool) {
     display_of(e).pointer()->run_pending();
 }
 
-// Hexadecimal text as a 32-bit strtoul reads it: out of range gives 0xFFFFFFFF, a minus
-// sign negates modulo 2^32.
-uint32_t hex_u32(const std::string& text) {
-    const char* s = text.c_str();
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    if (!std::isxdigit(static_cast<unsigned char>(*s))) return 0;
-    errno = 0;
-    const unsigned long long v = std::strtoull(s, nullptr, 16);
-    if (errno == ERANGE || v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
-    return negative ? uint32_t(0u - uint32_t(v)) : uint32_t(v);
-}
-
 using PixelEdit = void (*)(uint8_t* p, const uint8_t* colour);
 
 // Pixels are B, G, R, A in memory.
@@ -164,7 +148,7 @@ PixelEdit pixel_edit(const std::string& mode) {
 
 // A copy of a locked image with every row; null when a row is not addressable or the
 // copy cannot be made.
-std::shared_ptr<ISurface> copy_image(IGraphicsRenderer& renderer, ISurface& image) {
+[[nodiscard]] std::shared_ptr<ISurface> copy_image(IGraphicsRenderer& renderer, ISurface& image) {
     const int w = image.get_width(), h = image.get_height();
     const PixelFormat format = image.get_format();
     std::shared_ptr<ISurface> copy = renderer.create_surface();
@@ -221,7 +205,8 @@ void tag_lyedit(CCorvane& e, CScriptBlock& b, bool replay) {
     }
 
     if (PixelEdit edit = pixel_edit(b.get("mode"))) {
-        const uint32_t value = hex_u32(b.get("color"));
+        // A colour beyond 32 bits is 0xFFFFFFFF here, while lyc keeps its low 32 bits.
+        const uint32_t value = parse_hex_u32(b.get("color"), HexOverflow::Saturate);
         const uint8_t colour[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
         const int w = copy->get_width(), step = copy->get_bytes_per_pixel();
         CSurfaceLock lock(*copy);

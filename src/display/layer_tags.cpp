@@ -1,10 +1,10 @@
 // The tags that make, change and delete layers of the tree: lyc, lydel (animedel) and
 // lyprop, each keeping the layer's record list current for saves; and the var function
 // get_layer_info that reads layers back.
-#include <cstdlib>
 #include <map>
 
 #include "base/debug_log.h"
+#include "base/hex.h"
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
 #include "display/layer_tags.h"
@@ -47,7 +47,7 @@ void tag_lydel(CCorvane& e, CScriptBlock& b, bool replay) {
 }
 
 // A plain-colour picture: 6 hexadecimal digits are opaque, any other length carries alpha.
-std::shared_ptr<ISurface> make_plain(IGraphicsRenderer& renderer, const CScriptBlock& b) {
+[[nodiscard]] std::shared_ptr<ISurface> make_plain(IGraphicsRenderer& renderer, const CScriptBlock& b) {
     const std::string* width = b.find("width");
     const std::string* height = b.find("height");
     const std::string* color = b.find("color");
@@ -55,7 +55,8 @@ std::shared_ptr<ISurface> make_plain(IGraphicsRenderer& renderer, const CScriptB
     auto surface = renderer.create_surface();
     const PixelFormat format = color->size() == 6 ? PixelFormat::Opaque : PixelFormat::Alpha;
     if (!surface || surface->create(script_atoi(*width), script_atoi(*height), format, 0)) return nullptr;
-    surface->fill(static_cast<uint32_t>(std::strtoul(color->c_str(), nullptr, 16)));
+    // A colour beyond 32 bits keeps its low 32 bits here, while lyedit saturates.
+    surface->fill(parse_hex_u32(*color, HexOverflow::Wrap));
     return surface;
 }
 
