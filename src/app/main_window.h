@@ -51,7 +51,7 @@ public:
 
     // Start-up steps 9 to 12: the window, the input handler, the engine and its boot.
     // True on failure; window_created() then tells which report to show.
-    bool create_main();
+    [[nodiscard]] bool create_main();
     bool window_created() const { return m_window_created; }
 
     CCorvane& engine() { return *m_engine; }

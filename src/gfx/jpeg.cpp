@@ -49,6 +49,7 @@ bool size_ok(const jpeg_decompress_struct& cinfo) {
 }
 
 // A greyscale JPEG into `plane` (width x height bytes). True on failure.
+[[nodiscard]]
 bool decode_grey_plane(const uint8_t* data, size_t size, std::vector<uint8_t>& plane, int& width, int& height) {
     jpeg_decompress_struct cinfo;
     CErrorManager err;
@@ -82,6 +83,7 @@ bool decode_grey_plane(const uint8_t* data, size_t size, std::vector<uint8_t>& p
 
 // The colour (or grey) image straight into the surface rows. With `alpha`, the image
 // must be a colour image of alpha_width x alpha_height. True on failure.
+[[nodiscard]]
 bool decode_image(ISurface& surface, const uint8_t* data, size_t size, const uint8_t* alpha,
                   int alpha_width, int alpha_height) {
     jpeg_decompress_struct cinfo;

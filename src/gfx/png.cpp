@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -22,8 +21,7 @@ void on_png_warning(png_structp, png_const_charp) {}
 
 void read_from_file(png_structp png, png_bytep data, size_t length) {
     auto* file = static_cast<CFile*>(png_get_io_ptr(png));
-    if (length > INT_MAX || file->read(data, unsigned(length)) != int(length))
-        png_error(png, "short read");
+    if (file->read(data, length) != length) png_error(png, "short read");
 }
 
 void write_to_vector(png_structp png, png_bytep data, size_t length) {
@@ -41,7 +39,7 @@ bool CPng::load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<
     m_text.clear();
     if (!file) return true;
     uint8_t head[16];
-    if (file->seek(0, 0) != 0 || file->read(head, sizeof head) != int(sizeof head)) return true;
+    if (file->seek(0, 0) != 0 || file->read(head, sizeof head) != sizeof head) return true;
     if (std::memcmp(head, "\x89PNG", 4) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return true;
     if (file->seek(0, 0) != 0) return true;
     return decode(surface.get(), *file);

@@ -26,13 +26,13 @@ bool be32(CByteReader& r, uint32_t& out) {
 }
 
 // A 32-bit length followed by that many bytes.
-bool skip_section(CByteReader& r) {
+[[nodiscard]] bool skip_section(CByteReader& r) {
     uint32_t length;
     return be32(r, length) && r.skip(length);
 }
 
 // One PackBits row: exactly `width` bytes out of exactly the `count` bytes at `in`.
-bool unpack_row(const uint8_t* in, size_t count, uint8_t* out, size_t width) {
+[[nodiscard]] bool unpack_row(const uint8_t* in, size_t count, uint8_t* out, size_t width) {
     size_t i = 0, o = 0;
     while (i < count) {
         const uint8_t n = in[i++];
@@ -103,14 +103,15 @@ bool CPsdLoader::decode(ISurface& surface, const uint8_t* data, size_t size) {
     } else {
         if (r.remaining() < planes * h * 2) return true;
         counts = r.current();
-        r.skip(planes * h * 2);
+        (void)r.skip(planes * h * 2);  // the length was checked above
         size_t total = 0;
         for (size_t i = 0; i < planes * h; ++i) total += size_t(counts[2 * i]) << 8 | counts[2 * i + 1];
         if (total > r.remaining()) return true;
         rows = r.current();
     }
 
-    if (surface.create(int(width), int(height), channels == 4 ? PixelFormat::Alpha : PixelFormat::Opaque, 0)) return true;
+    const PixelFormat format = channels == 4 ? PixelFormat::Alpha : PixelFormat::Opaque;
+    if (surface.create(int(width), int(height), format, 0)) return true;
     CSurfaceLock lock(surface);
     std::vector<uint8_t> line(w);
     bool failed = false;

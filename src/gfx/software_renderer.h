@@ -9,7 +9,7 @@ namespace corvane {
 
 class CSoftwareRenderer : public IGraphicsRenderer {
 public:
-    bool initialize(IPresenter* presenter, int width, int height) override;
+    [[nodiscard]] bool initialize(IPresenter* presenter, int width, int height) override;
     void begin_scene() override {}
     void end_scene() override { present(); }
     void clear() override;
@@ -17,7 +17,7 @@ public:
     int get_height() const override;
     std::shared_ptr<ISurface> get_target() override;
     void set_target(std::shared_ptr<ISurface> surface) override { m_target = std::move(surface); }
-    bool capture(ISurface& out) override;
+    [[nodiscard]] bool capture(ISurface& out) override;
     int get_composition_mode() const override { return m_mode; }
     void set_composition_mode(int mode) override { m_mode = mode; }
     void draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) override;
@@ -46,6 +46,7 @@ void draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& dra
 // the software renderer is the only back end so far, so it changes nothing yet. Null when
 // even the software renderer cannot start (start-up then stops with an error).
 // `software_mode` tells whether the window must keep its size.
+[[nodiscard]]
 std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width, int client_height,
                                                    bool force_software, bool& software_mode);
 

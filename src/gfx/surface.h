@@ -40,7 +40,7 @@ class ISurface : public ISize {
 public:
     // (Re)allocates the pixels, zero-filled. True on failure (format not 0..2, a side
     // outside 1..16384, no memory); a failed surface has no pixels and size 0 x 0.
-    virtual bool create(int width, int height, PixelFormat format, uint32_t flags) = 0;
+    [[nodiscard]] virtual bool create(int width, int height, PixelFormat format, uint32_t flags) = 0;
     virtual PixelFormat get_format() const = 0;
     virtual int get_bytes_per_pixel() const = 0;
     virtual int get_pitch() const = 0;
@@ -109,7 +109,7 @@ public:
 
     int get_width() const override { return m_width; }
     int get_height() const override { return m_height; }
-    bool create(int width, int height, PixelFormat format, uint32_t flags) override;
+    [[nodiscard]] bool create(int width, int height, PixelFormat format, uint32_t flags) override;
     PixelFormat get_format() const override { return m_format; }
     int get_bytes_per_pixel() const override { return bytes_per_pixel(m_format); }
     int get_pitch() const override { return m_width * bytes_per_pixel(m_format); }
@@ -140,6 +140,6 @@ private:
 };
 
 // A new surface of the given size and format, or null when create fails.
-std::shared_ptr<CSurface> make_surface(int width, int height, PixelFormat format, uint32_t flags = 0);
+[[nodiscard]] std::shared_ptr<CSurface> make_surface(int width, int height, PixelFormat format, uint32_t flags = 0);
 
 } // namespace corvane

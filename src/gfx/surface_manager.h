@@ -55,10 +55,10 @@ public:
 
     // The surface of an image file: shared while active, revived from the cache, or
     // decoded. Empty on failure (nothing is recorded).
-    virtual std::shared_ptr<ISurface> get(const std::string& name);
+    [[nodiscard]] virtual std::shared_ptr<ISurface> get(const std::string& name);
     virtual void release(const std::shared_ptr<ISurface>& surface);
     // get, held by a lease: empty on failure.
-    CSurfaceLease lease(const std::string& name) { return CSurfaceLease(*this, get(name)); }
+    [[nodiscard]] CSurfaceLease lease(const std::string& name) { return CSurfaceLease(*this, get(name)); }
     // Forgets a cached (not an active) name.
     virtual void drop(const std::string& name);
     virtual void empty_cache();

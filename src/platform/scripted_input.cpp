@@ -10,7 +10,7 @@ namespace corvane {
 
 namespace {
 
-bool to_int(const std::string& s, long lo, long hi, long& out) {
+[[nodiscard]] bool to_int(const std::string& s, long lo, long hi, long& out) {
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;

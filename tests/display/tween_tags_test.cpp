@@ -206,7 +206,7 @@ TEST_F(TweenTags, BootDropsAnOpenSetAndTheWait) {
     run("tweenset", {});
     run("lytween", {{"id", "1"}, {"param", "left"}, {"to", "100"}, {"time", "100"}, {"sync", "1"}});
     EXPECT_EQ(reg().size(), 0u);
-    engine.boot(); // no boot script here; the state is reset all the same
+    (void)engine.boot(); // no boot script here, so it fails; the state is reset all the same
     layer("1");
     run("lytween", {{"id", "1"}, {"param", "left"}, {"to", "100"}, {"time", "100"}});
     EXPECT_EQ(reg().size(), 1u); // started, not collected
@@ -217,7 +217,7 @@ TEST_F(TweenTags, BootDropsAnOpenSetAndTheWait) {
     // A sync wait of the old tree ends with it; no late handler acts on the new one.
     run("lytween", {{"id", "1"}, {"param", "left"}, {"to", "100"}, {"time", "100"}, {"sync", "1"}});
     EXPECT_EQ(engine.status(), CCorvane::STATUS_WAIT);
-    engine.boot();
+    (void)engine.boot(); // fails likewise
     EXPECT_EQ(engine.status(), CCorvane::STATUS_RUN);
     frame(1000);
     EXPECT_FALSE(reg().has_handlers());

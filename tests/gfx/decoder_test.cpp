@@ -515,7 +515,7 @@ public:
     bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override {
         m_log->push_back(m_tag + ":" + file->name());
         std::string content(64, '\0');
-        content.resize(size_t(std::max(0, file->read(content.data(), unsigned(content.size())))));
+        content.resize(size_t(file->read(content.data(), content.size())));
         if (content != m_tag) return true;
         return surface->create(1, 1, PixelFormat::Grey, 0);
     }
@@ -530,8 +530,10 @@ class LoadFileTest : public test::CTempFolderTest {
 protected:
     void SetUp() override {
         test::CTempFolderTest::SetUp();
-        m_loaders.register_loader(std::make_shared<CRecordingLoader>("P", std::vector<std::string>{"png", "PNG"}, &m_log));
-        m_loaders.register_loader(std::make_shared<CRecordingLoader>("J", std::vector<std::string>{"jpg", "JPG"}, &m_log));
+        ASSERT_FALSE(m_loaders.register_loader(
+            std::make_shared<CRecordingLoader>("P", std::vector<std::string>{"png", "PNG"}, &m_log)));
+        ASSERT_FALSE(m_loaders.register_loader(
+            std::make_shared<CRecordingLoader>("J", std::vector<std::string>{"jpg", "JPG"}, &m_log)));
     }
     bool load(const std::string& name) {
         m_log.clear();
@@ -615,16 +617,17 @@ TEST(DamagedFiles, NeverCrash) {
     };
     auto jpg_decode = [](const std::string& b) {
         CJpg jpg;
-        jpg.load(std::make_shared<CSurface>(), memory_file(b));
+        (void)jpg.load(std::make_shared<CSurface>(), memory_file(b));  // only surviving counts
     };
     const std::string alpha_plane = test::flat_grey_jpeg(16, 8, 128);
     auto jpg_alpha_decode = [&](const std::string& b) {
         CJpg jpg;
-        jpg.decode_memory(std::make_shared<CSurface>(), reinterpret_cast<const uint8_t*>(b.data()), b.size(),
-                          reinterpret_cast<const uint8_t*>(alpha_plane.data()), alpha_plane.size());
+        // Only surviving counts.
+        (void)jpg.decode_memory(std::make_shared<CSurface>(), reinterpret_cast<const uint8_t*>(b.data()), b.size(),
+                                reinterpret_cast<const uint8_t*>(alpha_plane.data()), alpha_plane.size());
         const std::string colour = test::flat_jpeg(16, 8, 1, 2, 3);
-        jpg.decode_memory(std::make_shared<CSurface>(), reinterpret_cast<const uint8_t*>(colour.data()),
-                          colour.size(), reinterpret_cast<const uint8_t*>(b.data()), b.size());
+        (void)jpg.decode_memory(std::make_shared<CSurface>(), reinterpret_cast<const uint8_t*>(colour.data()),
+                                colour.size(), reinterpret_cast<const uint8_t*>(b.data()), b.size());
     };
     auto psd_decode = [](const std::string& b) { decode_psd(b); };
     auto mja_decode = [](const std::string& b) {

@@ -33,7 +33,7 @@ protected:
         ASSERT_FALSE(m_renderer->initialize(nullptr, 8, 8));
         m_loaders = std::make_shared<CImageLoaders>();
         m_loader = std::make_shared<CSizeLoader>();
-        m_loaders->register_loader(m_loader);
+        ASSERT_FALSE(m_loaders->register_loader(m_loader));
         write_file("a.img", "100 10");  // 1000 bytes
         write_file("b.img", "200 10");  // 2000
         write_file("c.img", "300 10");  // 3000
@@ -165,7 +165,7 @@ TEST_F(SurfaceManagerTest, LimitEvictsOldestReleasedFirst) {
     m.release(c);  // 5000 is not above 5000: cached
     EXPECT_EQ(m.get_cached().size(), 2u);
     write_file("d.img", "100 1");
-    m.get("d");  // trim ran before decoding, at 5000: nothing dropped
+    ASSERT_TRUE(m.get("d"));  // trim ran before decoding, at 5000: nothing dropped
     EXPECT_EQ(m.total_bytes(), 5100);
     m.trim();  // 5100 > 5000: b (the oldest) goes, and that is enough
     EXPECT_EQ(m.get_cached().count("b"), 0u);
