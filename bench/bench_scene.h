@@ -23,7 +23,7 @@ inline void put(ISurface& s, int x, int y, int b, int g, int r, int a) {
 }
 
 inline std::shared_ptr<ISurface> background(int w, int h, int seed = 0) {
-    auto s = make_surface(w, h, kFormatOpaque);
+    auto s = make_surface(w, h, PixelFormat::Opaque);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) put(*s, x, y, (x + seed) & 255, y & 255, (x ^ y) & 255, 255);
     return s;
@@ -32,7 +32,7 @@ inline std::shared_ptr<ISurface> background(int w, int h, int seed = 0) {
 // An ellipse: opaque inside, an 8-pixel soft edge, transparent around it (like a
 // character sprite's bounding box).
 inline std::shared_ptr<ISurface> sprite(int w, int h, int seed) {
-    auto s = make_surface(w, h, kFormatAlpha);
+    auto s = make_surface(w, h, PixelFormat::Alpha);
     const double cx = w / 2.0, cy = h / 2.0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -45,7 +45,7 @@ inline std::shared_ptr<ISurface> sprite(int w, int h, int seed) {
 }
 
 inline std::shared_ptr<ISurface> panel(int w, int h) {
-    auto s = make_surface(w, h, kFormatAlpha);
+    auto s = make_surface(w, h, PixelFormat::Alpha);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) put(*s, x, y, 40, 30, 20 + (y & 63), 180);
     return s;
@@ -53,7 +53,7 @@ inline std::shared_ptr<ISurface> panel(int w, int h) {
 
 // A glyph-like coverage pattern: mostly transparent, strokes opaque, grey edges.
 inline std::shared_ptr<ISurface> glyph(int n, int seed) {
-    auto s = make_surface(n, n, kFormatAlpha);
+    auto s = make_surface(n, n, PixelFormat::Alpha);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const int v = ((x * 5 + y * 3 + seed) % 17);

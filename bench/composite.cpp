@@ -39,7 +39,7 @@ struct CScene {
     void frame() { root->draw(CMatrix2D(), 255.0f); }
 };
 
-CScene reference_scene(int target_format) {
+CScene reference_scene(PixelFormat target_format) {
     CScene s;
     s.renderer = std::make_shared<CTestRenderer>(1280, 720, target_format);
     s.root = std::make_shared<CCorvaneLayer>(s.renderer, nullptr);
@@ -53,7 +53,7 @@ CScene reference_scene(int target_format) {
 // The background and four large sprites: scaled up, scaled down, turned, mirrored.
 CScene transformed_scene(bool turn_every_frame) {
     CScene s;
-    s.renderer = std::make_shared<CTestRenderer>(1280, 720, kFormatAlpha);
+    s.renderer = std::make_shared<CTestRenderer>(1280, 720, PixelFormat::Alpha);
     s.root = std::make_shared<CCorvaneLayer>(s.renderer, nullptr);
     s.add("0", background(1280, 720), 0, 0);
     auto a = s.add("1", sprite(450, 650, 1), 40, 30);
@@ -87,13 +87,13 @@ void run(benchmark::State& state, CScene& scene, CompositeImpl impl) {
 }
 
 void BM_ReferenceScene(benchmark::State& state) {
-    CScene scene = reference_scene(int(state.range(1)));
+    CScene scene = reference_scene(static_cast<PixelFormat>(state.range(1)));
     run(state, scene, CompositeImpl(state.range(0)));
 }
 
 // The same bytes moved by memcpy: what no compositor can beat.
 void BM_ReferenceSceneFloor(benchmark::State& state) {
-    CScene scene = reference_scene(kFormatAlpha);
+    CScene scene = reference_scene(PixelFormat::Alpha);
     ISurface& screen = *scene.renderer->screen();
     for (auto _ : state) {
         for (const auto& b : scene.blits) {

@@ -46,7 +46,7 @@ void BM_EvaluateToString(benchmark::State& state) {
     state.SetLabel(expr);
     std::string out;
     for (auto _ : state) {
-        v.evaluate_to_string(expr, out);
+        benchmark::DoNotOptimize(v.evaluate_to_string(expr, out));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -76,7 +76,7 @@ void BM_EvaluateInScope(benchmark::State& state) {
     v.top_local_scope()->set_string("arg", "5");
     std::string out;
     for (auto _ : state) {
-        v.evaluate_to_string("arg*x+y", out);
+        benchmark::DoNotOptimize(v.evaluate_to_string("arg*x+y", out));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations());

@@ -48,9 +48,10 @@ struct CBenchFolder {
         std::vector<uint8_t> grey(size_t(kWidth) * kHeight), bytes;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) grey[size_t(y) * kWidth + size_t(x)] = uint8_t((x + y) * 255 / (kWidth + kHeight));
-        encode_png(kWidth, kHeight, kFormatGrey, [&](int y) { return grey.data() + size_t(y) * kWidth; }, -1,
-                   CPng::TextMap(), bytes);
-        write_file_atomically((dir / "rule.png").string(), bytes);
+        if (encode_png(kWidth, kHeight, PixelFormat::Grey, [&](int y) { return grey.data() + size_t(y) * kWidth; },
+                       -1, CPng::TextMap(), bytes) ||
+            write_file_atomically((dir / "rule.png").string(), bytes))
+            std::abort();
     }
     ~CBenchFolder() {
         std::filesystem::current_path(old);
@@ -73,8 +74,9 @@ void run_transition(benchmark::State& state, bool rule) {
     int page = 1;
     auto start = [&] {
         busy_page(stage, page++);
-        if (rule) stage.start_rule_wipe("rule", 1000, 32, nullptr);
-        else stage.start_crossfade(1000, nullptr);
+        const bool failed = rule ? stage.start_rule_wipe("rule", 1000, 32, nullptr) != RuleWipeResult::Started
+                                 : stage.start_crossfade(1000, nullptr);
+        if (failed) state.SkipWithError("the transition did not start");
     };
     start();
     uint32_t now = 1000;
@@ -105,7 +107,7 @@ void BM_ScreenshotScale(benchmark::State& state) {
     for (int y = 0; y < kHeight; ++y) rows.push_back(shot->get_row(y));
     CSurface out;
     for (auto _ : state) {
-        scale_screenshot(CPixelView{rows.data(), kWidth, kHeight}, w, h, out);
+        benchmark::DoNotOptimize(scale_screenshot(CPixelView{rows.data(), kWidth, kHeight}, w, h, out));
         benchmark::ClobberMemory();
     }
 }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string alpha(reinterpret_cast<const char*>(rest + split), left - split);
         if (!jpg->decode_memory(surface, reinterpret_cast<const uint8_t*>(colour.data()), colour.size(),
                                 reinterpret_cast<const uint8_t*>(alpha.data()), alpha.size()))
-            fuzz::check(surface->get_format() == kFormatAlpha, "a picture with alpha of another format");
+            fuzz::check(surface->get_format() == PixelFormat::Alpha, "a picture with alpha of another format");
     }
     return 0;
 }

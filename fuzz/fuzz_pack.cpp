@@ -41,20 +41,20 @@ void write(const std::string& name, std::string_view bytes) {
 void read_entry(const std::string& name) {
     CCorvanePackFile f;
     if (f.open(name.c_str())) return;
-    const int size = f.size();
+    const int64_t size = f.size();
     fuzz::check(size >= 0, "an entry of negative size");
     char buffer[256];
-    int total = 0;
-    for (int n; (n = f.read(buffer, sizeof buffer)) > 0;) total += n;
+    int64_t total = 0;
+    for (uint64_t n; (n = f.read(buffer, sizeof buffer)) > 0;) total += int64_t(n);
     fuzz::check(total == size, "an entry read to another length than its size");
-    for (int at : {0, size / 2, size, size + 1, -1}) {
+    for (int64_t at : {int64_t(0), size / 2, size, size + 1, int64_t(-1)}) {
         if (f.seek(at, 0) == 0) {
-            const int n = f.read(buffer, sizeof buffer);
-            fuzz::check(n >= 0 && n <= std::max(0, size - at), "a read past the entry's end");
+            const uint64_t n = f.read(buffer, sizeof buffer);
+            fuzz::check(int64_t(n) <= std::max<int64_t>(0, size - at), "a read past the entry's end");
         }
     }
-    f.seek(-1, 2);
-    f.seek(-size - 1, 1);
+    (void)f.seek(-1, 2);   // refused or not, the position must stay inside
+    (void)f.seek(-size - 1, 1);
     fuzz::check(f.tell() >= -1 && f.tell() <= size, "a position outside the entry");
 }
 

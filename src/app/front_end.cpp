@@ -16,7 +16,7 @@ bool is_directory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool parse_count(const char* text, int& out) {
+[[nodiscard]] bool parse_count(const char* text, int& out) {
     if (!text || !*text) return false;
     char* end = nullptr;
     errno = 0;

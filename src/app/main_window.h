@@ -53,7 +53,7 @@ public:
 
     // The window, the input handler, the engine with its picture, and the boot.
     // True on failure; window_created() then tells which report to show.
-    bool create_main();
+    [[nodiscard]] bool create_main();
     bool window_created() const { return m_window_created; }
 
     CCorvane& engine() { return *m_engine; }

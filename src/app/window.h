@@ -23,6 +23,7 @@ public:
     CWindow& operator=(const CWindow&) = delete;
 
     // True on failure; did_not_fit() tells whether the window was larger than the desktop.
+    [[nodiscard]]
     virtual bool create(int x, int y, int client_width, int client_height, const std::string& class_name,
                         const std::string& title, WindowStyle style);
     virtual void destroy_window();
@@ -60,6 +61,7 @@ public:
     using CWindow::CWindow;
 
     // Retries once with the largest client size of the same aspect ratio that fits.
+    [[nodiscard]]
     bool create(int x, int y, int client_width, int client_height, const std::string& class_name,
                 const std::string& title, WindowStyle style) override;
 

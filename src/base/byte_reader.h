@@ -18,33 +18,33 @@ public:
     size_t remaining() const { return m_size - m_pos; }
     bool at_end() const { return m_pos == m_size; }
 
-    bool u32(uint32_t& out) {
+    [[nodiscard]] bool u32(uint32_t& out) {
         if (remaining() < 4) return false;
         const uint8_t* p = m_data + m_pos;
         out = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         m_pos += 4;
         return true;
     }
-    bool i32(int32_t& out) {
+    [[nodiscard]] bool i32(int32_t& out) {
         uint32_t v;
         if (!u32(v)) return false;
         out = static_cast<int32_t>(v);
         return true;
     }
-    bool bytes(void* out, size_t n) {
+    [[nodiscard]] bool bytes(void* out, size_t n) {
         if (remaining() < n) return false;
         std::memcpy(out, m_data + m_pos, n);
         m_pos += n;
         return true;
     }
-    bool string(std::string& out, size_t n) {
+    [[nodiscard]] bool string(std::string& out, size_t n) {
         if (remaining() < n) return false;
         out.assign(reinterpret_cast<const char*>(m_data + m_pos), n);
         m_pos += n;
         return true;
     }
     // A uint32 length followed by that many bytes.
-    bool sized_string(std::string& out) {
+    [[nodiscard]] bool sized_string(std::string& out) {
         size_t save = m_pos;
         uint32_t n;
         if (!u32(n) || !string(out, n)) {
@@ -53,7 +53,7 @@ public:
         }
         return true;
     }
-    bool skip(size_t n) {
+    [[nodiscard]] bool skip(size_t n) {
         if (remaining() < n) return false;
         m_pos += n;
         return true;

@@ -64,6 +64,6 @@ std::string to_utf8(CodePage cp, std::string_view text);
 std::string from_utf8(CodePage cp, std::string_view text);
 
 // Converts between any two iconv encodings; false when a character does not convert.
-bool convert_charset(const char* from, const char* to, std::string_view text, std::string& out);
+[[nodiscard]] bool convert_charset(const char* from, const char* to, std::string_view text, std::string& out);
 
 } // namespace corvane

@@ -182,10 +182,10 @@ void apply_display_properties(IDisplayObject& object, const CScriptBlock::Params
         if (count == 4) object.set_clip(CRect::from_size(parts[0], parts[1], parts[2], parts[3]));
     }
     if (auto* v = find("layermode")) {
-        if (*v == "normal") object.set_layermode(kLayerNormal);
-        else if (*v == "add") object.set_layermode(kLayerAdd);
-        else if (*v == "screen") object.set_layermode(kLayerScreen);
-        else if (*v == "multiply") object.set_layermode(kLayerMultiply);
+        if (*v == "normal") object.set_layermode(LayerMode::Normal);
+        else if (*v == "add") object.set_layermode(LayerMode::Add);
+        else if (*v == "screen") object.set_layermode(LayerMode::Screen);
+        else if (*v == "multiply") object.set_layermode(LayerMode::Multiply);
     }
 }
 

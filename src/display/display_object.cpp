@@ -82,10 +82,10 @@ void CDisplayObject::set_clip(const CRect& clip) {
     changed(kChangePicture);
 }
 
-void CDisplayObject::set_layermode(int mode) {
+void CDisplayObject::set_layermode(LayerMode mode) {
     if (mode == m_layermode) return;
     m_layermode = mode;
-    changed(mode == kLayerColorKey ? kChangeColorKey : 0);
+    changed(mode == LayerMode::ColorKey ? kChangeColorKey : 0);
 }
 
 void CDisplayObject::set_visible(bool v) {

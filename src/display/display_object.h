@@ -7,18 +7,10 @@
 #include <vector>
 
 #include "gfx/geometry.h"
+#include "gfx/layer_mode.h"
 #include "gfx/matrix.h"
 
 namespace corvane {
-
-// Blend modes of a layer (`layermode`).
-enum : int {
-    kLayerNormal = 0,
-    kLayerAdd = 1,
-    kLayerMultiply = 2,
-    kLayerColorKey = 3,
-    kLayerScreen = 4,
-};
 
 // Change flags.
 enum : int {
@@ -52,7 +44,7 @@ public:
     virtual bool get_reversex() const = 0;
     virtual bool get_reversey() const = 0;
     virtual CRect get_clip() const = 0;
-    virtual int get_layermode() const = 0;
+    virtual LayerMode get_layermode() const = 0;
     virtual bool get_visible() const = 0;
     virtual int get_change_flags() const = 0;
 
@@ -67,7 +59,7 @@ public:
     virtual void set_reversex(bool v) = 0;
     virtual void set_reversey(bool v) = 0;
     virtual void set_clip(const CRect& clip) = 0;
-    virtual void set_layermode(int mode) = 0;
+    virtual void set_layermode(LayerMode mode) = 0;
     virtual void set_visible(bool v) = 0;
 
     // Appends one quadrilateral per drawn rectangle (a group: its children's), mapped by
@@ -107,7 +99,7 @@ public:
     bool get_reversex() const override { return m_reversex; }
     bool get_reversey() const override { return m_reversey; }
     CRect get_clip() const override { return m_clip; }
-    int get_layermode() const override { return m_layermode; }
+    LayerMode get_layermode() const override { return m_layermode; }
     bool get_visible() const override { return m_visible; }
     int get_change_flags() const override { return m_flags; }
 
@@ -122,7 +114,7 @@ public:
     void set_reversex(bool v) override;
     void set_reversey(bool v) override;
     void set_clip(const CRect& clip) override;
-    void set_layermode(int mode) override;
+    void set_layermode(LayerMode mode) override;
     void set_visible(bool v) override;
 
     void collect_bounds(std::vector<CQuad>& list, const CMatrix2D& parent,
@@ -168,7 +160,7 @@ private:
     bool m_reversex = false;
     bool m_reversey = false;
     CRect m_clip;
-    int m_layermode = kLayerNormal;
+    LayerMode m_layermode = LayerMode::Normal;
     bool m_visible = true;
     int m_flags = kChangeMatrix | kChangePicture;
     CMatrix2D m_world;

@@ -7,6 +7,7 @@
 
 #include "display/display_object.h"
 #include "display/pointer.h"
+#include "gfx/surface_draw.h"
 
 namespace corvane {
 
@@ -46,8 +47,10 @@ public:
 
 using LayerPtr = std::shared_ptr<ILayer>;
 
-// The software image layer. Pointer handlers are queued on the pointer context (never
-// run during the walk); without a context the layer has no pointer and fires nothing.
+// The image layer: the model (image, mask, clip, events, hit test, drag); the renderer
+// draws it and prepares its picture in the layer's draw cache. Pointer handlers are
+// queued on the pointer context (never run during the walk); without a context the layer
+// has no pointer and fires nothing.
 class CLayer : public ILayer, public CDisplayObject {
 public:
     explicit CLayer(std::shared_ptr<IGraphicsRenderer> renderer,
@@ -81,22 +84,20 @@ public:
 
     // The picture last prepared for drawing: the resampled surface, or the image itself
     // when the layer is only moved.
-    std::shared_ptr<ISurface> get_transformed_image() const { return m_picture.surface; }
+    std::shared_ptr<ISurface> get_transformed_image() const { return m_cache.surface(); }
     void set_rollout_handler(EventHandler handler) { set_event_handler(kEventRollout, std::move(handler)); }
     // Whether the pointer is over a pixel of the layer (see hit_test_at).
     bool hit_test();
     // Whether the client pixel (x, y) hits: its centre is mapped into the source region,
     // and the image pixel there must have an alpha byte of at least the threshold.
     bool hit_test_at(int x, int y);
-    // Step A of drawing: computes the target box and, when needed, the resampled picture.
-    void prepare_transformed(const CMatrix2D& world, int flags, bool smooth);
 
     // The part of the image that is shown: the clip's intersection with the image (a clip
     // reaching beyond the image never reads outside it), or the whole image without a
     // clip; empty without an image.
     CRect get_source_region() const;
-    // The target pixels the prepared picture covers (before clipping to the target).
-    CRect get_box() const { return m_picture.box; }
+    // The target pixels the prepared picture covers (cut to the target when resampled).
+    CRect get_box() const { return m_cache.box(); }
     bool is_dragging() const { return m_drag_px != -1 || m_drag_py != -1; }
     void set_pointer_context(std::shared_ptr<CPointerContext> pointer) { m_pointer = std::move(pointer); }
     const std::shared_ptr<CPointerContext>& get_pointer_context() const { return m_pointer; }
@@ -108,31 +109,9 @@ protected:
     void on_draw(const CMatrix2D& world, float opacity, int flags) override;
 
 private:
-    // A prepared picture and what it was made from.
-    struct CPicture {
-        std::shared_ptr<ISurface> surface;
-        CRect box;            // target pixels, as drawn (clipped to the target when resampled)
-        CRect full_box;       // before clipping to the target
-        int origin_x = 0;     // source pixel of the box's top-left in surface
-        int origin_y = 0;
-        int kind = 2;         // 1 opaque, 2 alpha
-        bool resampled = false;
-        // What it depends on.
-        const ISurface* image = nullptr;
-        const ISurface* mask = nullptr;
-        uint32_t image_serial = 0;
-        uint32_t mask_serial = 0;
-        CRect region;
-        CMatrix2D matrix;
-        bool smooth = false;
-    };
-
     bool is_enabled_handler(int kind) const { return m_handlers[size_t(kind)] && m_enabled[size_t(kind)]; }
     bool has_any_handler() const;
     void fire(int kind);
-    bool content_changed(const CRect& region, bool smooth) const;
-    void remember_sources(CPicture& pic, const CRect& region, const CMatrix2D& world, bool smooth) const;
-    bool reuse_moved_picture(const CRect& full_box, const CMatrix2D& world);
 
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CPointerContext> m_pointer;
@@ -148,10 +127,7 @@ private:
     int m_drag_left = 0, m_drag_top = 0;     // layer position at the press
     CMatrix2D m_inverse;
     bool m_inverse_valid = true;
-    bool m_matrix_new = true;                // the box must be computed again
-    bool m_rebuild = false;                  // the picture was clipped to the target
-    CPicture m_picture;
-    bool m_picture_valid = false;
+    CDrawCache m_cache;                      // what the renderer prepared for drawing
 };
 
 } // namespace corvane

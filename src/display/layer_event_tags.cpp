@@ -1,13 +1,11 @@
 // The layer tags about pointer events and pixels: lyevent, lydrag and lyedit, with the
 // records that let a loaded save rebuild them.
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/debug_log.h"
+#include "base/hex.h"
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
 #include "display/layer_tags.h"
@@ -113,20 +111,6 @@ void tag_lydrag(CCorvane& e, CScriptBlock& b, bool) {
     display_of(e).pointer()->run_pending();
 }
 
-// Hexadecimal text as a 32-bit strtoul reads it: out of range gives 0xFFFFFFFF, a minus
-// sign negates modulo 2^32.
-uint32_t hex_u32(const std::string& text) {
-    const char* s = text.c_str();
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    if (!std::isxdigit(static_cast<unsigned char>(*s))) return 0;
-    errno = 0;
-    const unsigned long long v = std::strtoull(s, nullptr, 16);
-    if (errno == ERANGE || v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
-    return negative ? uint32_t(0u - uint32_t(v)) : uint32_t(v);
-}
-
 using PixelEdit = void (*)(uint8_t* p, const uint8_t* colour);
 
 // Pixels are B, G, R, A in memory.
@@ -167,12 +151,13 @@ PixelEdit pixel_edit(const std::string& mode) {
 
 // A copy of a locked image with every row; null when a row is not addressable or the
 // copy cannot be made.
-std::shared_ptr<ISurface> copy_image(IGraphicsRenderer& renderer, ISurface& image) {
-    const int w = image.get_width(), h = image.get_height(), format = image.get_format();
+[[nodiscard]] std::shared_ptr<ISurface> copy_image(IGraphicsRenderer& renderer, ISurface& image) {
+    const int w = image.get_width(), h = image.get_height();
+    const PixelFormat format = image.get_format();
     std::shared_ptr<ISurface> copy = renderer.create_surface();
     if (!copy || copy->create(w, h, format, 0)) return nullptr;
     const size_t bytes = size_t(w) * size_t(bytes_per_pixel(format));
-    copy->lock();
+    CSurfaceLock lock(*copy);
     bool complete = true;
     for (int y = 0; y < h && complete; ++y) {
         const uint8_t* src = image.get_row(y);
@@ -181,7 +166,6 @@ std::shared_ptr<ISurface> copy_image(IGraphicsRenderer& renderer, ISurface& imag
         else std::memcpy(dst, src, bytes);
     }
     copy->update();
-    copy->unlock();
     return complete ? copy : nullptr;
 }
 
@@ -198,44 +182,44 @@ void tag_lyedit(CCorvane& e, CScriptBlock& b, bool replay) {
         report_layer(e, b, kNoSurface);
         return;
     }
-    image->lock();
+    CSurfaceLock image_lock(*image);
     if (!image->get_row(0)) {
-        image->unlock();
         report_layer(e, b, kNoPixels);
         return;
     }
     // The edits work on 4-byte pixels; an 8-bit image is left as it is.
     if (image->get_bytes_per_pixel() != 4) {
-        image->unlock();
         report_layer(e, b, kGreyImage);
         return;
     }
     CDisplay& display = display_of(e);
     std::shared_ptr<ISurface> copy = copy_image(*display.renderer(), *image);
-    image->unlock();
+    image_lock.unlock();
     if (!copy) {
         report_layer(e, b, kNoPixels);
         return;
     }
     // The layer gets its own pixels: other layers showing the same file keep theirs. The
-    // new image drops the mask, so the manager gets both back.
-    std::shared_ptr<ISurface> mask = node->get_mask();
-    display.surfaces()->release(image);
-    if (mask) display.surfaces()->release(mask);
-    node->set_image(copy);
+    // new image drops the mask, and the node gives back only what its layer holds, so
+    // both are given back to the manager here (the image first).
+    {
+        CSurfaceLease old_mask(*display.surfaces(), node->get_mask());
+        CSurfaceLease old_image(*display.surfaces(), image);
+        node->set_image(copy);
+    }
 
     if (PixelEdit edit = pixel_edit(b.get("mode"))) {
-        const uint32_t value = hex_u32(b.get("color"));
+        // A colour beyond 32 bits is 0xFFFFFFFF here, while lyc keeps its low 32 bits.
+        const uint32_t value = parse_hex_u32(b.get("color"), HexOverflow::Saturate);
         const uint8_t colour[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
         const int w = copy->get_width(), step = copy->get_bytes_per_pixel();
-        copy->lock();
+        CSurfaceLock lock(*copy);
         for (int y = 0; y < copy->get_height(); ++y) {
             uint8_t* row = copy->get_row(y);
             if (!row) break;
             for (int x = 0; x < w; ++x) edit(row + size_t(x) * size_t(step), colour);
         }
         copy->update();
-        copy->unlock();
     }
     if (!replay) display_of(e).records().append(id, b);
 }

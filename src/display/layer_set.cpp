@@ -326,9 +326,9 @@ void CLayerSet::render_intermediate(const ChildMap& children) {
         return;
     }
     if (!image || image->get_width() != int(w) || image->get_height() != int(h) ||
-        image->get_format() != kFormatAlpha) {
+        image->get_format() != PixelFormat::Alpha) {
         image = m_renderer->create_surface();
-        if (!image || image->create(int(w), int(h), kFormatAlpha, 0)) {
+        if (!image || image->create(int(w), int(h), PixelFormat::Alpha, 0)) {
             m_intermediate->set_image(nullptr);
             return;
         }

@@ -50,7 +50,7 @@ public:
     bool get_reversex() const override { return front()->get_reversex(); }
     bool get_reversey() const override { return front()->get_reversey(); }
     CRect get_clip() const override { return front()->get_clip(); }
-    int get_layermode() const override { return front()->get_layermode(); }
+    LayerMode get_layermode() const override { return front()->get_layermode(); }
     bool get_visible() const override { return front()->get_visible(); }
     int get_change_flags() const override { return front()->get_change_flags(); }
     void set_left(int v) override { both([&](IDisplayObject& o) { o.set_left(v); }); }
@@ -64,7 +64,7 @@ public:
     void set_reversex(bool v) override { both([&](IDisplayObject& o) { o.set_reversex(v); }); }
     void set_reversey(bool v) override { both([&](IDisplayObject& o) { o.set_reversey(v); }); }
     void set_clip(const CRect& v) override { both([&](IDisplayObject& o) { o.set_clip(v); }); }
-    void set_layermode(int v) override { both([&](IDisplayObject& o) { o.set_layermode(v); }); }
+    void set_layermode(LayerMode v) override { both([&](IDisplayObject& o) { o.set_layermode(v); }); }
     void set_visible(bool v) override { both([&](IDisplayObject& o) { o.set_visible(v); }); }
     void collect_bounds(std::vector<CQuad>& list, const CMatrix2D& parent, bool skip) override {
         front()->collect_bounds(list, parent, skip);

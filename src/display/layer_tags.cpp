@@ -1,10 +1,10 @@
 // The tags that make, change and delete layers of the tree: lyc, lydel (animedel) and
 // lyprop, each keeping the layer's record list current for saves; and the var function
 // get_layer_info that reads layers back.
-#include <cstdlib>
 #include <map>
 
 #include "base/debug_log.h"
+#include "base/hex.h"
 #include "display/corvane_layer.h"
 #include "display/layer_records.h"
 #include "display/layer_tags.h"
@@ -55,15 +55,16 @@ void tag_lydel(CCorvane& e, CScriptBlock& b, bool replay) {
 }
 
 // A plain-colour picture: 6 hexadecimal digits are opaque, any other length carries alpha.
-std::shared_ptr<ISurface> make_plain(IGraphicsRenderer& renderer, const CScriptBlock& b) {
+[[nodiscard]] std::shared_ptr<ISurface> make_plain(IGraphicsRenderer& renderer, const CScriptBlock& b) {
     const std::string* width = b.find("width");
     const std::string* height = b.find("height");
     const std::string* color = b.find("color");
     if (!width || !height || !color) return nullptr;
     auto surface = renderer.create_surface();
-    const int format = color->size() == 6 ? kFormatOpaque : kFormatAlpha;
+    const PixelFormat format = color->size() == 6 ? PixelFormat::Opaque : PixelFormat::Alpha;
     if (!surface || surface->create(script_atoi(*width), script_atoi(*height), format, 0)) return nullptr;
-    surface->fill(static_cast<uint32_t>(std::strtoul(color->c_str(), nullptr, 16)));
+    // A colour beyond 32 bits keeps its low 32 bits here, while lyedit saturates.
+    surface->fill(parse_hex_u32(*color, HexOverflow::Wrap));
     return surface;
 }
 
@@ -74,22 +75,22 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::shared_ptr<IGraphicsRenderer>& renderer = display.renderer();
     const std::string& file = b.get("file");
 
-    std::shared_ptr<ISurface> image = file.empty() ? nullptr : surfaces.get(file);
+    // What comes from the manager is leased until the new node holds it: every way out
+    // before that gives it back (a wrong-format mask first, then the image).
+    CSurfaceLease leased_image = file.empty() ? CSurfaceLease() : surfaces.lease(file);
+    std::shared_ptr<ISurface> image = leased_image.get();
     if (!image) image = make_plain(*renderer, b);
     if (!image) {
         debug_log(1, "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。", e.caret().file,
                   b.line, b.name, file);
         return;
     }
-    std::shared_ptr<ISurface> mask;
+    CSurfaceLease mask;
     if (const std::string* mask_name = b.find("mask")) {
-        mask = surfaces.get(*mask_name);
-        if (!mask || mask->get_format() != kFormatGrey) {
+        mask = surfaces.lease(*mask_name);
+        if (!mask || mask.get()->get_format() != PixelFormat::Grey) {
             debug_log(1, "%s(%d): [%s mask=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。",
                       e.caret().file, b.line, b.name, *mask_name);
-            // The wrong-format mask was taken from the manager too: give both back.
-            if (mask) surfaces.release(mask);
-            surfaces.release(image);
             return;
         }
     }
@@ -98,9 +99,9 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
     LayerPtr layer = display.make_layer();
     layer->set_image(image);
     if (mask) {
-        layer->set_mask(mask);
+        layer->set_mask(mask.get());
         // A mask the layer refuses (another size) would otherwise stay taken for good.
-        if (layer->get_mask() != mask) surfaces.release(mask);
+        if (layer->get_mask() != mask.get()) mask.give_back();
     }
     layer->set_anchorx(image->get_width() / 2);
     layer->set_anchory(image->get_height() / 2);
@@ -108,6 +109,9 @@ void tag_lyc(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& id = b.get("id");
     delete_layer(e, id, replay);
     display.root()->set_child(id, std::make_shared<CCorvaneLayer>(renderer, display.surfaces(), layer));
+    // The node gives back what its layer holds when it goes.
+    mask.hand_over();
+    leased_image.hand_over();
     if (!replay) display_of(e).records().replace(id, b);
 }
 
@@ -147,7 +151,7 @@ void write_layer_info(CCorvaneVariables& vars, const std::string& prefix, IDispl
     vars.set_int(prefix + "xscale", scale_percent(layer.get_xscale()));
     vars.set_int(prefix + "yscale", scale_percent(layer.get_yscale()));
     vars.set_int(prefix + "rotate", layer.get_rotate());
-    vars.set_int(prefix + "layermode", layer.get_layermode());
+    vars.set_int(prefix + "layermode", static_cast<int>(layer.get_layermode()));
     vars.set_int(prefix + "visible", layer.get_visible() ? 1 : 0);
 }
 

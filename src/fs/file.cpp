@@ -1,6 +1,6 @@
 #include "fs/file.h"
 
-#include <climits>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include "base/charset.h"
 
 namespace corvane {
+
+static_assert(sizeof(off_t) == 8, "positions past 2 GiB need a 64-bit off_t");
 
 std::string to_disk_name(std::string_view game_name) {
     std::string out(game_name);
@@ -70,13 +72,13 @@ bool CFile::open_disk(const std::string& path, std::string stored_name) {
     return false;
 }
 
-int CFile::read(void* buffer, unsigned count) {
+uint64_t CFile::read(void* buffer, uint64_t count) {
     if (!m_handle || count == 0) return 0;
-    size_t n = count > unsigned(INT_MAX) ? size_t(INT_MAX) : count;
-    return static_cast<int>(std::fread(buffer, 1, n, m_handle));
+    const size_t n = count > SIZE_MAX ? SIZE_MAX : size_t(count);
+    return std::fread(buffer, 1, n, m_handle);
 }
 
-int CFile::seek(int offset, int origin) {
+int CFile::seek(int64_t offset, int origin) {
     if (!m_handle) return -1;
     int whence;
     switch (origin) {
@@ -85,19 +87,12 @@ int CFile::seek(int offset, int origin) {
     case 2: whence = SEEK_END; break;
     default: return -1;
     }
-    return fseeko(m_handle, offset, whence) == 0 ? 0 : -1;
+    return fseeko(m_handle, static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
 }
 
-int CFile::tell() {
-    if (!m_handle) return -1;
-    int64_t pos = disk_tell();
-    return pos < 0 || pos > INT_MAX ? -1 : static_cast<int>(pos);
-}
+int64_t CFile::tell() { return disk_tell(); }
 
-int CFile::size() {
-    int64_t n = disk_size();
-    return n < 0 || n > INT_MAX ? -1 : static_cast<int>(n);
-}
+int64_t CFile::size() { return disk_size(); }
 
 int CFile::close() {
     m_name.clear();

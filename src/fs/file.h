@@ -1,5 +1,6 @@
 #pragma once
 // A read-only file on disk, opened by a game-data name.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,10 @@ namespace corvane {
 // byte of a double-byte character stays), then the game encoding becomes UTF-8.
 std::string to_disk_name(std::string_view game_name);
 
+// The largest file read whole into memory (scripts, settings, pictures): a larger one
+// fails to load rather than ask for that much memory at once.
+constexpr int64_t kMaxWholeFileSize = INT32_MAX;
+
 class CFile {
 public:
     CFile() = default;
@@ -23,15 +28,16 @@ public:
     virtual std::shared_ptr<CFile> clone() const;
     // Closes any open file and opens the game-data name (converted by to_disk_name) for
     // reading. Only regular files open. True on failure; on success stores the name.
-    virtual bool open(const char* name);
+    [[nodiscard]] virtual bool open(const char* name);
+    // Sizes and positions are 64-bit: game files may pass 2 GiB.
     // Reads up to `count` bytes; the number read, 0 when not open.
-    virtual int read(void* buffer, unsigned count);
+    virtual uint64_t read(void* buffer, uint64_t count);
     // Origin 0 start, 1 current, 2 end. 0 on success, non-zero on error, -1 when not open.
-    virtual int seek(int offset, int origin);
+    [[nodiscard]] virtual int seek(int64_t offset, int origin);
     // The position, -1 when not open.
-    virtual int tell();
+    virtual int64_t tell();
     // The file's length (the position is unchanged), -1 on error.
-    virtual int size();
+    virtual int64_t size();
     // 0 after closing; -1 when nothing was open.
     virtual int close();
     virtual std::string name() const;
@@ -39,14 +45,14 @@ public:
     bool is_open() const { return m_handle != nullptr; }
     // Opens a disk path as it is, without any name conversion (paths the system gave
     // us, such as the pack path). True on failure.
-    bool open_disk(const std::string& path) { return open_disk(path, path); }
-    // The length of the open disk file in 64 bits; -1 when not open.
+    [[nodiscard]] bool open_disk(const std::string& path) { return open_disk(path, path); }
+    // The length of the open disk file; -1 when not open.
     int64_t disk_size() const;
 
 protected:
-    bool open_disk(const std::string& path, std::string stored_name);
-    // 64-bit disk positions, for the pack layer's entry arithmetic.
-    bool disk_seek(int64_t position);
+    [[nodiscard]] bool open_disk(const std::string& path, std::string stored_name);
+    // Positions in the disk file, for the pack layer's entry arithmetic.
+    [[nodiscard]] bool disk_seek(int64_t position);
     int64_t disk_tell() const;
 
     std::FILE* m_handle = nullptr;

@@ -7,10 +7,10 @@ namespace corvane {
 bool read_game_file(const std::string& name, std::string& out) {
     CCorvanePackFile f;
     if (f.open(name.c_str())) return true;
-    const int size = f.size();
-    if (size < 0) return true;
+    const int64_t size = f.size();
+    if (size < 0 || size > kMaxWholeFileSize) return true;
     out.resize(static_cast<size_t>(size));
-    if (size > 0 && f.read(out.data(), static_cast<unsigned>(size)) != size) {
+    if (size > 0 && f.read(out.data(), uint64_t(size)) != uint64_t(size)) {
         out.clear();
         return true;
     }

@@ -31,18 +31,29 @@ void find_separators(const std::string& name, std::vector<size_t>& out) {
     }
 }
 
+// An offset or size as the 32-bit field of an index record (see CHeader).
+int32_t record_field(int64_t v) { return v >= 0 && v <= INT32_MAX ? int32_t(v) : -1; }
+
+// a + b, or -1 (a position outside every entry, which no seek accepts) on overflow.
+int64_t offset_by(int64_t a, int64_t b) {
+    int64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? -1 : sum;
+}
+
 } // namespace
 
 void CPackFile::CHeader::serialize(CArchive& ar) const {
     ar.write(1, file);
-    ar.write(2, offset);
-    ar.write(3, size);
+    ar.write(2, record_field(offset));
+    ar.write(3, record_field(size));
 }
 
 void CPackFile::CHeader::deserialize(CArchive& ar) {
-    ar.read(1, file);
-    ar.read(2, offset);
-    ar.read(3, size);
+    // A field missing from the record keeps its value.
+    (void)ar.read(1, file);
+    int32_t v;
+    if (!ar.read(2, v)) offset = v;
+    if (!ar.read(3, v)) size = v;
 }
 
 CPackFile::~CPackFile() = default;
@@ -69,9 +80,9 @@ bool CPackFile::open(const char* name_c) {
 
     // 1. A loose file in the current folder (the game folder).
     if (!CFile::open(name.c_str())) {
-        int64_t n = disk_size();
-        if (n >= 0 && n <= INT32_MAX) {
-            m_entry = CHeader(std::string(), 0, static_cast<int32_t>(n));
+        const int64_t n = disk_size();
+        if (n >= 0) {
+            m_entry = CHeader(std::string(), 0, n);
             return false;
         }
         close();
@@ -125,29 +136,28 @@ int64_t CPackFile::position_in_entry() const {
     return pos < 0 || pos > m_entry.size ? -1 : pos;
 }
 
-int CPackFile::read(void* buffer, unsigned count) {
+uint64_t CPackFile::read(void* buffer, uint64_t count) {
     if (!m_handle) return 0;
     // Outside the entry (after an absolute seek past either end) nothing is read, so the
     // neighbouring data of the pack never leaks into a read.
-    int64_t pos = position_in_entry();
+    const int64_t pos = position_in_entry();
     if (pos < 0) return 0;
-    int64_t left = m_entry.size - pos;
-    unsigned n = static_cast<int64_t>(count) < left ? count : static_cast<unsigned>(left);
-    return CFile::read(buffer, n);
+    const uint64_t left = uint64_t(m_entry.size - pos);
+    return CFile::read(buffer, count < left ? count : left);
 }
 
-int CPackFile::seek(int offset, int origin) {
+int CPackFile::seek(int64_t offset, int origin) {
     if (!m_handle) return -1;
     const int64_t first = m_entry.offset;
     const int64_t last = first + m_entry.size;
     int64_t target;
     switch (origin) {
-    case 0: target = first + offset; break;
-    case 2: target = last + offset; break;
+    case 0: target = offset_by(first, offset); break;
+    case 2: target = offset_by(last, offset); break;
     case 1: {
         int64_t cur = disk_tell();
         if (cur < 0) return -1;
-        target = cur + offset;
+        target = offset_by(cur, offset);
         if (target < first || target > last) return 0; // refused: nothing moves
         break;
     }
@@ -156,12 +166,12 @@ int CPackFile::seek(int offset, int origin) {
     return disk_seek(target) ? -1 : 0;
 }
 
-int CPackFile::tell() {
+int64_t CPackFile::tell() {
     if (!m_handle) return -1;
-    return static_cast<int>(position_in_entry());
+    return position_in_entry();
 }
 
-int CPackFile::size() { return m_entry.size; }
+int64_t CPackFile::size() { return m_entry.size; }
 
 int CPackFile::close() {
     m_entry = CHeader();

@@ -15,11 +15,13 @@ class CPackFile : public CFile {
 public:
     // Where an entry's bytes are: the disk file (the pack or one of its volumes, by the
     // name the pack was loaded under; empty for a loose file), the position of its first
-    // byte in that file and its length.
+    // byte in that file and its length. As a record (the entries of pf2 and pf3 indexes)
+    // offset and size are 32-bit: a value that does not fit is written as -1, which
+    // readers refuse (the pack writer never gets there: it refuses packs past 2 GiB).
     class CHeader : public ISerializable {
     public:
         CHeader() = default;
-        CHeader(std::string file_, int32_t offset_, int32_t size_)
+        CHeader(std::string file_, int64_t offset_, int64_t size_)
             : file(std::move(file_)), offset(offset_), size(size_) {}
         void serialize(CArchive& ar) const override;
         void deserialize(CArchive& ar) override;
@@ -28,8 +30,8 @@ public:
         }
 
         std::string file;
-        int32_t offset = 0;
-        int32_t size = 0;
+        int64_t offset = 0;
+        int64_t size = 0;
     };
     using CEntryList = std::vector<std::pair<std::string, CHeader>>;
 
@@ -37,15 +39,15 @@ public:
     std::shared_ptr<CFile> clone() const override;
     // Resolves a game-data name: loose file, main pack with its volumes, sub-packs named
     // after a leading part of the path. True when not found.
-    bool open(const char* name) override;
+    [[nodiscard]] bool open(const char* name) override;
     // Reads at most the bytes left in the entry; 0 when the position is outside it.
-    int read(void* buffer, unsigned count) override;
+    uint64_t read(void* buffer, uint64_t count) override;
     // Origin 0 and 2 are relative to the entry's start and end. A relative seek whose
     // target leaves the entry moves nothing and returns 0.
-    int seek(int offset, int origin) override;
+    [[nodiscard]] int seek(int64_t offset, int origin) override;
     // The position within the entry, -1 when outside it or not open.
-    int tell() override;
-    int size() override;
+    int64_t tell() override;
+    int64_t size() override;
     int close() override;
     // The name that was asked for, with `/` turned into `\`.
     std::string name() const override;
@@ -54,14 +56,14 @@ public:
     virtual std::string entry_file() const;
     // Loads the pack's index if needed and copies its entries (sorted by name) into
     // `out`. True when the index did not load; whatever part of it was read is listed.
-    virtual bool list_entries(const std::string& pack, CEntryList& out);
+    [[nodiscard]] virtual bool list_entries(const std::string& pack, CEntryList& out);
     // Loads a pack's index into the process-wide index; unless `volume` is set its
     // volumes ".000" to ".999" are loaded and merged too. True on failure.
-    virtual bool load_index(const std::string& pack, bool volume);
-    virtual bool load_pack(const std::string& pack) { return load_index(pack, false); }
+    [[nodiscard]] virtual bool load_index(const std::string& pack, bool volume);
+    [[nodiscard]] virtual bool load_pack(const std::string& pack) { return load_index(pack, false); }
 
     // Opens the entry described by `header` directly, under `name`. True on failure.
-    bool open_entry(const CHeader& header, const std::string& name);
+    [[nodiscard]] bool open_entry(const CHeader& header, const std::string& name);
     const CHeader& entry() const { return m_entry; }
 
 private:

@@ -21,7 +21,8 @@ struct CPackState {
     std::unordered_set<std::string> failed;
     std::string pack_path;
     CPf3Key key{};
-    CPackState() { decode_pf3_key(CORVANE_PF3_KEY_HEX, key); }
+    // The build accepts only a key of 40 hex digits, which always decodes.
+    CPackState() { (void)decode_pf3_key(CORVANE_PF3_KEY_HEX, key); }
 };
 
 CPackState& state() {
@@ -33,17 +34,17 @@ constexpr size_t kPf0EntrySize = 268;
 constexpr size_t kPf0NameSize = 260;
 
 // Reads exactly `size` bytes at `position`; true on failure.
-bool read_at(CFile& f, int64_t position, void* out, size_t size) {
-    if (position < 0 || position > INT32_MAX) return true;
-    if (f.seek(static_cast<int>(position), 0)) return true;
-    return f.read(out, static_cast<unsigned>(size)) != static_cast<int>(size);
+[[nodiscard]] bool read_at(CFile& f, int64_t position, void* out, size_t size) {
+    if (position < 0 || f.seek(position, 0)) return true;
+    return f.read(out, size) != size;
 }
 
 uint32_t le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// An entry whose bytes are not all inside the disk file is a malformed index.
+// An entry whose bytes are not all inside the disk file is a malformed index; so is one
+// past what the formats' signed 32-bit offsets and sizes can name.
 bool valid_range(int64_t offset, int64_t size, int64_t file_size) {
     return offset >= 0 && size >= 0 && offset <= INT32_MAX && size <= INT32_MAX &&
            offset + size <= file_size;
@@ -64,6 +65,7 @@ int64_t base_offset(CFile& f, const uint8_t* head, size_t head_size, int64_t fil
     return le32(b);
 }
 
+[[nodiscard]]
 bool read_pf0(CFile& f, const std::string& pack, int64_t base, int64_t pos, int64_t file_size,
               CPackEntries& entries) {
     uint8_t b[4];
@@ -87,8 +89,7 @@ bool read_pf0(CFile& f, const std::string& pack, int64_t base, int64_t pos, int6
             int64_t offset = base + le32(e + kPf0NameSize);
             int64_t size = le32(e + kPf0NameSize + 4);
             if (!valid_range(offset, size, file_size)) return true;
-            entries.insert_or_assign(std::move(name),
-                                     CPackFile::CHeader(pack, static_cast<int32_t>(offset), static_cast<int32_t>(size)));
+            entries.insert_or_assign(std::move(name), CPackFile::CHeader(pack, offset, size));
         }
         done += n;
         pos += static_cast<int64_t>(bytes);
@@ -97,11 +98,12 @@ bool read_pf0(CFile& f, const std::string& pack, int64_t base, int64_t pos, int6
 }
 
 // Skips a field table: uint32 count, then that many pairs of int32.
-bool skip_field_table(CByteReader& r) {
+[[nodiscard]] bool skip_field_table(CByteReader& r) {
     uint32_t n;
     return !r.u32(n) || n > r.remaining() / 8 || !r.skip(size_t(n) * 8);
 }
 
+[[nodiscard]]
 bool parse_tagged_index(const uint8_t* data, size_t size, int version, const std::string& pack,
                         int64_t file_size, CPackEntries& entries) {
     CByteReader r(data, size);
@@ -120,8 +122,8 @@ bool parse_tagged_index(const uint8_t* data, size_t size, int version, const std
             uint32_t record_size;
             if (!r.u32(record_size) || record_size > r.remaining()) return true;
             CByteReader h(r.current(), record_size);
-            r.skip(record_size);
-            if (skip_field_table(h) || !h.sized_string(ignored) || !h.i32(offset) || !h.i32(length))
+            if (!r.skip(record_size) || skip_field_table(h) || !h.sized_string(ignored) || !h.i32(offset) ||
+                !h.i32(length))
                 return true;
         }
         if (!valid_range(offset, length, file_size)) return true;
@@ -130,6 +132,7 @@ bool parse_tagged_index(const uint8_t* data, size_t size, int version, const std
     return false;
 }
 
+[[nodiscard]]
 bool read_tagged(CFile& f, const std::string& pack, int version, int64_t pos, int64_t file_size,
                  CPackEntries& entries) {
     uint8_t b[4];
@@ -143,7 +146,7 @@ bool read_tagged(CFile& f, const std::string& pack, int version, int64_t pos, in
     return parse_tagged_index(block.get(), length, version, pack, file_size, entries);
 }
 
-bool read_pack(CFile& f, const std::string& pack, CPackEntries& entries) {
+[[nodiscard]] bool read_pack(CFile& f, const std::string& pack, CPackEntries& entries) {
     const int64_t file_size = f.disk_size();
     if (file_size < 3) return true;
     uint8_t head[4];

@@ -34,11 +34,11 @@ std::string pack_disk_name(const std::string& pack);
 
 // Loads one pack's index (and, unless `volume`, its volumes); true on failure. This is
 // what CPackFile::load_index does.
-bool load_pack_index(const std::string& pack, bool volume);
+[[nodiscard]] bool load_pack_index(const std::string& pack, bool volume);
 
 using CPf3Key = std::array<uint8_t, 20>;
 // Decodes 40 hex digits; true on failure.
-bool decode_pf3_key(std::string_view hex, CPf3Key& out);
+[[nodiscard]] bool decode_pf3_key(std::string_view hex, CPf3Key& out);
 // The key of pf3 indexes: the build's key unless set_pf3_key replaced it (tools only).
 const CPf3Key& pf3_key();
 void set_pf3_key(const CPf3Key& key);

@@ -19,12 +19,12 @@ constexpr size_t kPf0NameSize = 260;
 
 std::string errno_text() { return std::strerror(errno); }
 
-bool write_all(std::FILE* out, const void* data, size_t size) {
+[[nodiscard]] bool write_all(std::FILE* out, const void* data, size_t size) {
     return size && std::fwrite(data, 1, size, out) != size;
 }
 
 // Copies exactly `size` bytes of the file at `path` to `out`. True on failure.
-bool copy_file_bytes(const std::string& path, int64_t size, std::FILE* out, std::string& error) {
+[[nodiscard]] bool copy_file_bytes(const std::string& path, int64_t size, std::FILE* out, std::string& error) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
         error = "cannot read " + path + ": " + errno_text();
@@ -64,13 +64,13 @@ public:
         if (m_file) std::fclose(m_file);
         if (!m_done) std::remove(m_part.c_str());
     }
-    bool open(std::string& error) {
+    [[nodiscard]] bool open(std::string& error) {
         m_file = std::fopen(m_part.c_str(), "wb");
         if (!m_file) error = "cannot write " + m_part + ": " + errno_text();
         return !m_file;
     }
     std::FILE* file() { return m_file; }
-    bool commit(std::string& error, mode_t mode = 0) {
+    [[nodiscard]] bool commit(std::string& error, mode_t mode = 0) {
         bool bad = std::fflush(m_file) != 0 || std::ferror(m_file);
         bad = std::fclose(m_file) != 0 || bad;
         m_file = nullptr;
@@ -213,7 +213,7 @@ std::string CPackWriter::tagged_block(int64_t data_start, const std::string& dis
     } else {
         std::map<std::string, CPackFile::CHeader> map;
         for (const auto& [name, e] : m_entries) {
-            map.emplace(name, CPackFile::CHeader(disk_file, int32_t(offset), int32_t(e.size)));
+            map.emplace(name, CPackFile::CHeader(disk_file, offset, e.size));
             offset += e.size;
         }
         ar.write(0, map);

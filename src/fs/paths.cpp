@@ -119,8 +119,8 @@ std::string decide_save_path(const std::string& game_data_path) {
     std::string base = csidl < 0 ? game_data_path : special_folder(csidl);
     std::string folder = base + "/" + to_disk_name(save);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    make_folders(folder);
     // Creation errors are not fatal; saving reports its own failures later.
+    (void)make_folders(folder);
     folder_is_writable(folder);
     return folder;
 }

@@ -34,7 +34,7 @@ std::optional<std::string> save_file_path(const std::string& folder, std::string
 std::string save_folder_path(const std::string& folder, const std::string& file);
 
 // Creates every folder along `path`; true on failure.
-bool make_folders(const std::string& path);
+[[nodiscard]] bool make_folders(const std::string& path);
 // Whether a file can be created in `folder`, tested with a uniquely named temporary file
 // (never a fixed name that could be a player's file).
 bool folder_is_writable(const std::string& folder);

@@ -116,31 +116,27 @@ void blend_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int 
                 int h, const CBlendParams& p, CompositeImpl impl) {
     if (w <= 0 || h <= 0) return;
     const BlendRowFn fn = get_blend_row(p, impl);
-    target.lock();
-    source.lock();
+    CSurfaceLock target_lock(target);
+    CSurfaceLock source_lock(source);
     for (int r = 0; r < h; ++r) {
         uint8_t* d = target.get_row(ty + r);
         const uint8_t* s = source.get_row(sy + r);
         if (d && s) fn(d + size_t(tx) * 4, s + size_t(sx) * 4, w, p);
     }
     target.update();
-    source.unlock();
-    target.unlock();
 }
 
 void copy_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int sy, int w,
-               int h, int source_kind) {
+               int h, PixelFormat source_format) {
     if (w <= 0 || h <= 0) return;
-    target.lock();
-    source.lock();
+    CSurfaceLock target_lock(target);
+    CSurfaceLock source_lock(source);
     for (int r = 0; r < h; ++r) {
         uint8_t* d = target.get_row(ty + r);
         const uint8_t* s = source.get_row(sy + r);
-        if (d && s) copy_row(d + size_t(tx) * 4, s + size_t(sx) * 4, w, source_kind);
+        if (d && s) copy_row(d + size_t(tx) * 4, s + size_t(sx) * 4, w, source_format);
     }
     target.update();
-    source.unlock();
-    target.unlock();
 }
 
 bool resample_rect(ISurface& out, const CResampleSource& src, const CResampleWalk& walk,
@@ -153,7 +149,7 @@ bool resample_rect(ISurface& out, const CResampleSource& src, const CResampleWal
     const int64_t hix = int64_t(src.width + 1) * 0x10000;
     const int64_t hiy = int64_t(src.height + 1) * 0x10000;
     bool outside = false;
-    out.lock();
+    CSurfaceLock lock(out);
     for (int r = 0; r < h; ++r) {
         uint8_t* row = out.get_row(r);
         if (!row) continue;
@@ -175,7 +171,6 @@ bool resample_rect(ISurface& out, const CResampleSource& src, const CResampleWal
         if (fn(row + first * 4, n, sx, sy, dx, dy, src)) outside = true;
     }
     out.update();
-    out.unlock();
     return outside;
 }
 

@@ -9,9 +9,10 @@
 // Pixels are 4 bytes, memory order B, G, R, A.
 #include <cstdint>
 
-namespace corvane {
+#include "gfx/layer_mode.h"
+#include "gfx/surface.h"
 
-class ISurface;
+namespace corvane {
 
 enum class CompositeImpl : int {
     Reference = 0,
@@ -31,14 +32,13 @@ const char* composite_impl_name(CompositeImpl impl);
 
 // ---- Step B: blending ----
 
-// Layer modes: 0 normal, 1 add, 2 multiply, 3 colour key, 4 screen (any other value
-// blends as normal).
+// A mode outside the five blends as normal; a format other than opaque counts as alpha.
 struct CBlendParams {
-    int mode = 0;
-    int source_kind = 2;    // 1: opaque source (fourth byte ignored), 2: straight alpha
-    int target_format = 2;  // 1: opaque target, 2: target with alpha
+    LayerMode mode = LayerMode::Normal;
+    PixelFormat source_format = PixelFormat::Alpha;  // opaque: the fourth byte is ignored
+    PixelFormat target_format = PixelFormat::Alpha;
     int alpha = 255;        // layer opacity, 0..255 (clamped)
-    uint32_t colorkey = 0;  // 0xRRGGBB, mode 3 only
+    uint32_t colorkey = 0;  // 0xRRGGBB, colour key mode only
 };
 
 using BlendRowFn = void (*)(uint8_t* dst, const uint8_t* src, int n, const CBlendParams& p);
@@ -50,8 +50,8 @@ BlendRowFn get_blend_row(const CBlendParams& p, CompositeImpl impl = CompositeIm
 uint32_t blend_pixel_reference(uint32_t dst, uint32_t src, const CBlendParams& p);
 
 // The first picture of an off-screen group: copies the pixels unchanged, except that an
-// opaque source (kind 1) writes 255 into the fourth byte.
-void copy_row(uint8_t* dst, const uint8_t* src, int n, int source_kind);
+// opaque source writes 255 into the fourth byte.
+void copy_row(uint8_t* dst, const uint8_t* src, int n, PixelFormat source_format);
 
 // Blends the w x h pixels of source at (sx, sy) onto target at (tx, ty). Both must be
 // 4-byte surfaces and the rectangles must lie inside them (the caller clips). Calls the
@@ -59,7 +59,7 @@ void copy_row(uint8_t* dst, const uint8_t* src, int n, int source_kind);
 void blend_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int sy, int w,
                 int h, const CBlendParams& p, CompositeImpl impl = CompositeImpl::Best);
 void copy_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int sy, int w,
-               int h, int source_kind);
+               int h, PixelFormat source_format);
 
 // ---- Step A: resampling ----
 
@@ -70,7 +70,7 @@ void copy_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int s
 struct CResampleSource {
     const uint8_t* const* image_rows = nullptr;  // `height` rows, each at region column 0
     const uint8_t* const* mask_rows = nullptr;   // same for the 8-bit mask, or null
-    int image_format = 2;                        // 1 (alpha taken as 255) or 2
+    PixelFormat image_format = PixelFormat::Alpha;  // opaque: alpha taken as 255
     int width = 0;                               // region size
     int height = 0;
     bool interpolate = false;                    // bilinear where both neighbours exist

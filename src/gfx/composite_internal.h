@@ -4,21 +4,13 @@
 
 namespace corvane {
 
-enum : int {
-    kModeNormal = 0,
-    kModeAdd = 1,
-    kModeMultiply = 2,
-    kModeColorKey = 3,
-    kModeScreen = 4,
-};
-
-// Parameters as the kernels expect them: a known mode, kind 1 or 2, target 1 or 2,
-// alpha within 0..255, a 24-bit key.
+// Parameters as the kernels expect them: a known mode, a source and a target of format 1
+// or 2, alpha within 0..255, a 24-bit key.
 inline CBlendParams normalized(const CBlendParams& p) {
     CBlendParams n = p;
-    if (n.mode < kModeNormal || n.mode > kModeScreen) n.mode = kModeNormal;
-    n.source_kind = n.source_kind == 1 ? 1 : 2;
-    n.target_format = n.target_format == 1 ? 1 : 2;
+    if (n.mode < LayerMode::Normal || n.mode > LayerMode::Screen) n.mode = LayerMode::Normal;
+    if (n.source_format != PixelFormat::Opaque) n.source_format = PixelFormat::Alpha;
+    if (n.target_format != PixelFormat::Opaque) n.target_format = PixelFormat::Alpha;
     n.alpha = n.alpha < 0 ? 0 : n.alpha > 255 ? 255 : n.alpha;
     n.colorkey &= 0xFFFFFF;
     return n;

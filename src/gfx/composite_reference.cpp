@@ -20,22 +20,22 @@ uint32_t blend_opaque_target(uint32_t dpx, uint32_t spx, const CBlendParams& p) 
     const int a = p.alpha;
     const bool full = a == 255;
     const int sa = int(spx >> 24);
-    if (p.mode == kModeColorKey) {
+    if (p.mode == LayerMode::ColorKey) {
         if ((spx & 0xFFFFFF) == p.colorkey) return dpx;
-    } else if (p.source_kind == 2 && sa == 0) {
+    } else if (p.source_format == PixelFormat::Alpha && sa == 0) {
         return dpx;
     }
-    if (p.mode == kModeNormal && p.source_kind == 1 && full) return spx | 0xFF000000u;
+    if (p.mode == LayerMode::Normal && p.source_format == PixelFormat::Opaque && full) return spx | 0xFF000000u;
 
     uint32_t out = 0xFF000000u;
     for (int c = 0; c < 3; ++c) {
         const int s = channel(spx, c), d = channel(dpx, c);
         int r = d;
-        if (p.source_kind == 1 || p.mode == kModeColorKey) {
+        if (p.source_format == PixelFormat::Opaque || p.mode == LayerMode::ColorKey) {
             switch (p.mode) {
-            case kModeAdd: r = full ? min255(d + s) : min255(d + sh8(a * s)); break;
-            case kModeMultiply: r = full ? sh8(d * s) : sh8(d * (255 - sh8(a * (255 - s)))); break;
-            case kModeScreen: {
+            case LayerMode::Add: r = full ? min255(d + s) : min255(d + sh8(a * s)); break;
+            case LayerMode::Multiply: r = full ? sh8(d * s) : sh8(d * (255 - sh8(a * (255 - s)))); break;
+            case LayerMode::Screen: {
                 const int s2 = full ? s : sh8(a * s);
                 r = min255(d + s2 - sh8(s2 * d));
                 break;
@@ -46,15 +46,15 @@ uint32_t blend_opaque_target(uint32_t dpx, uint32_t spx, const CBlendParams& p) 
             }
         } else {
             switch (p.mode) {
-            case kModeAdd:
+            case LayerMode::Add:
                 r = full ? min255(d + sh8(s * sa)) : min255(d + sh8(sh8(a * s) * sa));
                 break;
-            case kModeMultiply: {
+            case LayerMode::Multiply: {
                 const int s2 = full ? 255 - sh8((255 - s) * sa) : 255 - sh8(sh8(a * (255 - s)) * sa);
                 r = sh8(d * s2);
                 break;
             }
-            case kModeScreen: {
+            case LayerMode::Screen: {
                 const int s2 = full ? sh8(s * sa) : sh8(sh8(a * s) * sa);
                 r = min255(d + s2 - sh8(s2 * d));
                 break;
@@ -74,7 +74,7 @@ uint32_t blend_alpha_target(uint32_t dpx, uint32_t spx, const CBlendParams& p) {
     const int a = p.alpha;
     const bool full = a == 255;
     const int da = int(dpx >> 24);
-    if (p.mode == kModeColorKey) {
+    if (p.mode == LayerMode::ColorKey) {
         if ((spx & 0xFFFFFF) == p.colorkey) return dpx;
         uint32_t out = 0xFF000000u;
         for (int c = 0; c < 3; ++c) {
@@ -83,20 +83,20 @@ uint32_t blend_alpha_target(uint32_t dpx, uint32_t spx, const CBlendParams& p) {
         }
         return out;
     }
-    const int sa = p.source_kind == 1 ? a : full ? int(spx >> 24) : sh8(a * int(spx >> 24));
+    const int sa = p.source_format == PixelFormat::Opaque ? a : full ? int(spx >> 24) : sh8(a * int(spx >> 24));
     // A fully transparent source pixel leaves the target as it was.
     if (sa == 0) return dpx;
 
     uint32_t out = 0;
-    if (p.source_kind == 1 && full) {
+    if (p.source_format == PixelFormat::Opaque && full) {
         for (int c = 0; c < 3; ++c) {
             const int s = channel(spx, c), d = channel(dpx, c);
             const int pd = sh8(d * da);
             int r;
             switch (p.mode) {
-            case kModeAdd: r = sh8(min255(d + s) * da) + sh8(s * (255 - da)); break;
-            case kModeMultiply: r = sh8(pd * s) + sh8(s * (255 - da)); break;
-            case kModeScreen: r = min255(pd + sh8(s * (255 - pd))); break;
+            case LayerMode::Add: r = sh8(min255(d + s) * da) + sh8(s * (255 - da)); break;
+            case LayerMode::Multiply: r = sh8(pd * s) + sh8(s * (255 - da)); break;
+            case LayerMode::Screen: r = min255(pd + sh8(s * (255 - pd))); break;
             default: r = s; break;
             }
             out |= uint32_t(r) << (8 * c);
@@ -111,11 +111,11 @@ uint32_t blend_alpha_target(uint32_t dpx, uint32_t spx, const CBlendParams& p) {
         const int pd = sh8(d * da), ps = sh8(s * sa);
         int x;
         switch (p.mode) {
-        case kModeAdd:
+        case LayerMode::Add:
             x = sh8(sh8(min255(d + s) * da) * sa) + sh8((255 - sa) * pd) + sh8(ps * (255 - da));
             break;
-        case kModeMultiply: x = sh8(pd * ps) + sh8((255 - sa) * pd) + sh8((255 - da) * ps); break;
-        case kModeScreen: x = pd + sh8(ps * (255 - pd)); break;
+        case LayerMode::Multiply: x = sh8(pd * ps) + sh8((255 - sa) * pd) + sh8((255 - da) * ps); break;
+        case LayerMode::Screen: x = pd + sh8(ps * (255 - pd)); break;
         default: x = sh8((255 - sa) * pd) + ps; break;
         }
         const int r = min255(int(float(x) / q));
@@ -132,7 +132,7 @@ inline uint32_t load32(const uint8_t* p) {
 inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 uint32_t blend_pixel(uint32_t dst, uint32_t src, const CBlendParams& p) {
-    return p.target_format == 1 ? blend_opaque_target(dst, src, p) : blend_alpha_target(dst, src, p);
+    return p.target_format == PixelFormat::Opaque ? blend_opaque_target(dst, src, p) : blend_alpha_target(dst, src, p);
 }
 
 void blend_row_reference(uint8_t* dst, const uint8_t* src, int n, const CBlendParams& params) {
@@ -152,7 +152,7 @@ inline void bilinear(uint8_t* o, const CResampleSource& src, int x, int y, int f
     int v[4];
     for (int c = 0; c < 4; ++c)
         v[c] = sh8(r0[c] * w00) + sh8(r0[4 + c] * w10) + sh8(r1[c] * w01) + sh8(r1[4 + c] * w11);
-    if (src.image_format == 1) v[3] = 255;
+    if (src.image_format == PixelFormat::Opaque) v[3] = 255;
     if (src.mask_rows) {
         const uint8_t* m0 = src.mask_rows[y] + x;
         const uint8_t* m1 = src.mask_rows[y + 1] + x;
@@ -181,7 +181,7 @@ bool resample_row_reference(uint8_t* out, int n, int32_t x, int32_t y, int32_t d
             continue;
         }
         const uint8_t* s = src.image_rows[ny] + 4 * nx;
-        int alpha = src.image_format == 1 ? 255 : s[3];
+        int alpha = src.image_format == PixelFormat::Opaque ? 255 : s[3];
         if (src.mask_rows) alpha = sh8(alpha * (src.mask_rows[ny][nx] + 1));
         o[0] = s[0];
         o[1] = s[1];
@@ -197,9 +197,9 @@ uint32_t blend_pixel_reference(uint32_t dst, uint32_t src, const CBlendParams& p
     return blend_pixel(dst, src, normalized(p));
 }
 
-void copy_row(uint8_t* dst, const uint8_t* src, int n, int source_kind) {
+void copy_row(uint8_t* dst, const uint8_t* src, int n, PixelFormat source_format) {
     std::memcpy(dst, src, size_t(n) * 4);
-    if (source_kind == 1)
+    if (source_format == PixelFormat::Opaque)
         for (int i = 0; i < n; ++i) dst[4 * i + 3] = 255;
 }
 

@@ -12,6 +12,7 @@ namespace corvane {
 namespace {
 
 // Every decoder reads from the file's start, whoever read it before.
+[[nodiscard]]
 bool load_from_start(IImageLoader& loader, const std::shared_ptr<ISurface>& surface,
                      const std::shared_ptr<CFile>& file) {
     if (file->seek(0, 0) != 0) return true;
@@ -23,10 +24,10 @@ bool load_from_start(IImageLoader& loader, const std::shared_ptr<ISurface>& surf
 bool read_whole_file(CFile& file, std::vector<uint8_t>& out) {
     out.clear();
     if (file.seek(0, 0) != 0) return true;
-    const int size = file.size();
-    if (size < 0) return true;
+    const int64_t size = file.size();
+    if (size < 0 || size > kMaxWholeFileSize) return true;
     out.resize(size_t(size));
-    if (size > 0 && file.read(out.data(), unsigned(size)) != size) {
+    if (size > 0 && file.read(out.data(), uint64_t(size)) != uint64_t(size)) {
         out.clear();
         return true;
     }
@@ -75,9 +76,10 @@ bool CImageLoaders::load_file(const std::shared_ptr<ISurface>& surface, const st
 
 std::shared_ptr<CImageLoaders> make_standard_loaders(std::shared_ptr<CFileFactory> factory) {
     auto loaders = std::make_shared<CImageLoaders>(std::move(factory));
-    loaders->register_loader(std::make_shared<CPng>());
-    loaders->register_loader(std::make_shared<CJpg>());
-    loaders->register_loader(std::make_shared<CPsdLoader>());
+    // Registering fails only for an empty reference.
+    (void)loaders->register_loader(std::make_shared<CPng>());
+    (void)loaders->register_loader(std::make_shared<CJpg>());
+    (void)loaders->register_loader(std::make_shared<CPsdLoader>());
     return loaders;
 }
 

@@ -18,7 +18,7 @@ public:
     // Replaces `out` with the file extensions this decoder claims, without the dot.
     virtual void get_extensions(std::vector<std::string>& out) const = 0;
     // Decodes the opened file (read from its start) into surface. True on failure.
-    virtual bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) = 0;
+    [[nodiscard]] virtual bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) = 0;
 };
 
 class CImageLoaders : public IImageLoader {
@@ -29,13 +29,13 @@ public:
     // The registry claims no extension itself.
     void get_extensions(std::vector<std::string>&) const override {}
     // Tries every decoder in registration order; the first success wins.
-    bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
+    [[nodiscard]] bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
     // True for an empty reference; a decoder already registered is not added twice.
-    bool register_loader(std::shared_ptr<IImageLoader> loader);
+    [[nodiscard]] bool register_loader(std::shared_ptr<IImageLoader> loader);
     // Loads a game-data name: the decoders claiming its extension (exact case) first,
     // then every decoder on the file, then the name with each known extension added, in
     // registration order ("bg" finds bg.png before bg.jpg). True on failure.
-    bool load_file(const std::shared_ptr<ISurface>& surface, const std::string& name);
+    [[nodiscard]] bool load_file(const std::shared_ptr<ISurface>& surface, const std::string& name);
 
     const std::vector<std::shared_ptr<IImageLoader>>& loaders() const { return m_loaders; }
 
@@ -49,6 +49,6 @@ std::shared_ptr<CImageLoaders> make_standard_loaders(
     std::shared_ptr<CFileFactory> factory = std::make_shared<CCorvanePackFileFactory>());
 
 // Reads the rest of an opened file from its start into `out`; true on failure.
-bool read_whole_file(CFile& file, std::vector<uint8_t>& out);
+[[nodiscard]] bool read_whole_file(CFile& file, std::vector<uint8_t>& out);
 
 } // namespace corvane

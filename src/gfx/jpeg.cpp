@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -88,6 +89,7 @@ bool size_ok(const jpeg_decompress_struct& cinfo) {
 }
 
 // A greyscale JPEG into `plane` (width x height bytes). True on failure.
+[[nodiscard]]
 bool decode_grey_plane(const uint8_t* data, size_t size, std::vector<uint8_t>& plane, int& width, int& height) {
     jpeg_decompress_struct cinfo;
     CErrorManager err;
@@ -121,10 +123,13 @@ bool decode_grey_plane(const uint8_t* data, size_t size, std::vector<uint8_t>& p
 
 // The colour (or grey) image straight into the surface rows. With `alpha`, the image
 // must be a colour image of alpha_width x alpha_height. True on failure.
+[[nodiscard]]
 bool decode_image(ISurface& surface, const uint8_t* data, size_t size, const uint8_t* alpha,
                   int alpha_width, int alpha_height) {
     jpeg_decompress_struct cinfo;
     CErrorManager err;
+    // Locked by hand, not by CSurfaceLock: a library error longjmps back here, past any
+    // destructor.
     volatile bool locked = false;
     setup_errors(cinfo, err);
     if (setjmp(err.jump)) {
@@ -135,23 +140,21 @@ bool decode_image(ISurface& surface, const uint8_t* data, size_t size, const uin
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    int format;
+    std::optional<PixelFormat> format;
     if (cinfo.num_components == 3 && cinfo.jpeg_color_space != JCS_CMYK && cinfo.jpeg_color_space != JCS_YCCK)
-        format = alpha ? kFormatAlpha : kFormatOpaque;
+        format = alpha ? PixelFormat::Alpha : PixelFormat::Opaque;
     else if (cinfo.num_components == 1 && !alpha)
-        format = kFormatGrey;
-    else
-        format = -1;
+        format = PixelFormat::Grey;
     // An alpha plane of another size would be read past its end.
     const bool fits = !alpha || (int(cinfo.image_width) == alpha_width && int(cinfo.image_height) == alpha_height);
-    if (format < 0 || !fits || !size_ok(cinfo) || claims_more_than_it_holds(cinfo) ||
-        surface.create(int(cinfo.image_width), int(cinfo.image_height), format, 0)) {
+    if (!format || !fits || !size_ok(cinfo) || claims_more_than_it_holds(cinfo) ||
+        surface.create(int(cinfo.image_width), int(cinfo.image_height), *format, 0)) {
         jpeg_destroy_decompress(&cinfo);
         return true;
     }
     set_fast_decoding(cinfo);
     // B, G, R and a fourth byte the library sets to 255, as format 1 requires.
-    cinfo.out_color_space = format == kFormatGrey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+    cinfo.out_color_space = *format == PixelFormat::Grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
     jpeg_start_decompress(&cinfo);
     surface.lock();
     locked = true;

@@ -23,7 +23,7 @@ public:
         oy = double(c) * x + double(d) * y + double(ty);
     }
     // The inverse map. True when the matrix is singular (out is then the identity).
-    bool invert(CMatrix2D& out) const;
+    [[nodiscard]] bool invert(CMatrix2D& out) const;
 
     // Every coefficient within 2^-23.
     bool operator==(const CMatrix2D& o) const;

@@ -36,9 +36,10 @@ bool CMja::open(std::shared_ptr<ISurface> surface, std::shared_ptr<CFile> file, 
     const bool with_alpha = (m_flags & 1) != 0;
 
     // Only whole frames are indexed: a frame whose bytes run past the end is dropped.
-    const int file_size = m_file->size();
+    // Frames are indexed by 32-bit offsets: only the first 4 GiB can hold any.
+    const int64_t file_size = m_file->size();
     if (file_size < 0) return true;
-    const uint32_t end = uint32_t(file_size);
+    const uint32_t end = uint32_t(std::min<int64_t>(file_size, UINT32_MAX));
     uint32_t pos = 8;
     uint32_t largest_colour = 0, largest_alpha = 0;
     for (;;) {
@@ -49,12 +50,12 @@ bool CMja::open(std::shared_ptr<ISurface> surface, std::shared_ptr<CFile> file, 
         if (colour_size > end - pos) break;
         pos += colour_size;
         if (with_alpha) {
-            if (m_file->seek(int(pos), 0) != 0 || end - pos < 4 || !read_u32(*m_file, alpha_size)) break;
+            if (m_file->seek(pos, 0) != 0 || end - pos < 4 || !read_u32(*m_file, alpha_size)) break;
             pos += 4;
             if (alpha_size > end - pos) break;
             pos += alpha_size;
         }
-        if (m_file->seek(int(pos), 0) != 0) break;
+        if (m_file->seek(pos, 0) != 0) break;
         m_frames.push_back({offset, colour_size, alpha_size});
         largest_colour = std::max(largest_colour, colour_size);
         largest_alpha = std::max(largest_alpha, alpha_size);
@@ -73,13 +74,12 @@ bool CMja::open(std::shared_ptr<ISurface> surface, std::shared_ptr<CFile> file, 
 bool CMja::show_frame(size_t index) {
     if (index >= m_frames.size()) return true;
     const CFrame& f = m_frames[index];
-    if (m_file->seek(int(f.offset), 0) != 0 ||
-        m_file->read(m_colour.data(), f.colour_size) != int(f.colour_size))
+    if (m_file->seek(f.offset, 0) != 0 || m_file->read(m_colour.data(), f.colour_size) != f.colour_size)
         return true;
     if (m_flags & 1) {
         // An empty alpha image is not "no alpha image".
-        if (f.alpha_size == 0 || m_file->seek(int(f.offset + f.colour_size + 4), 0) != 0 ||
-            m_file->read(m_alpha.data(), f.alpha_size) != int(f.alpha_size))
+        if (f.alpha_size == 0 || m_file->seek(int64_t(f.offset) + f.colour_size + 4, 0) != 0 ||
+            m_file->read(m_alpha.data(), f.alpha_size) != f.alpha_size)
             return true;
         return m_jpg.decode_memory(m_surface, m_colour.data(), f.colour_size, m_alpha.data(), f.alpha_size);
     }
@@ -103,7 +103,7 @@ void CMja::advance() {
             m_interval = 0;
         i = last;
     }
-    show_frame(i);
+    (void)show_frame(i);  // a frame that does not decode leaves the last one shown
 }
 
 } // namespace corvane

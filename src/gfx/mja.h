@@ -23,7 +23,7 @@ public:
     virtual ~CMja() = default;
     // Indexes the file and shows frame 0. Fails on a bad header, a frame rate of 0, a file
     // without one whole frame, or a first frame that does not decode. True on failure.
-    virtual bool open(std::shared_ptr<ISurface> surface, std::shared_ptr<CFile> file, bool loop);
+    [[nodiscard]] virtual bool open(std::shared_ptr<ISurface> surface, std::shared_ptr<CFile> file, bool loop);
     // Shows the frame due now. The first call starts the clock; past the last frame a
     // looping sequence starts again and a plain one stops on its last frame.
     virtual void advance();
@@ -32,7 +32,7 @@ public:
     const std::vector<CFrame>& frames() const { return m_frames; }
 
 private:
-    bool show_frame(size_t index);
+    [[nodiscard]] bool show_frame(size_t index);
 
     CJpg m_jpg;
     std::shared_ptr<ISurface> m_surface;

@@ -151,8 +151,8 @@ bool scale_screenshot(const CPixelView& src, int width, int height, ISurface& ou
     }
     std::vector<uint8_t> scaled(size_t(width) * size_t(height) * 4);
     scale_bilinear(current, scaled.data(), width, height, size_t(width) * 4);
-    if (out.create(width, height, kFormatOpaque, 0)) return true;
-    out.lock();
+    if (out.create(width, height, PixelFormat::Opaque, 0)) return true;
+    CSurfaceLock lock(out);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = out.get_row(y);
         if (!row) break;
@@ -165,7 +165,6 @@ bool scale_screenshot(const CPixelView& src, int width, int height, ISurface& ou
         }
     }
     out.update();
-    out.unlock();
     return false;
 }
 

@@ -38,6 +38,6 @@ void halve_picture(const CPixelView& src, uint8_t* out, size_t out_pitch);
 // The whole screenshot path: `src` halved (both directions) while the target is below
 // half of it in either direction, then scaled to width x height into `out`, which is
 // re-created as format 1. True on failure (no source, no memory, a size out of range).
-bool scale_screenshot(const CPixelView& src, int width, int height, ISurface& out);
+[[nodiscard]] bool scale_screenshot(const CPixelView& src, int width, int height, ISurface& out);
 
 } // namespace corvane

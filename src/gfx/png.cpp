@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -22,8 +21,7 @@ void on_png_warning(png_structp, png_const_charp) {}
 
 void read_from_file(png_structp png, png_bytep data, size_t length) {
     auto* file = static_cast<CFile*>(png_get_io_ptr(png));
-    if (length > INT_MAX || file->read(data, unsigned(length)) != int(length))
-        png_error(png, "short read");
+    if (file->read(data, length) != length) png_error(png, "short read");
 }
 
 void write_to_vector(png_structp png, png_bytep data, size_t length) {
@@ -41,7 +39,7 @@ bool CPng::load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<
     m_text.clear();
     if (!file) return true;
     uint8_t head[16];
-    if (file->seek(0, 0) != 0 || file->read(head, sizeof head) != int(sizeof head)) return true;
+    if (file->seek(0, 0) != 0 || file->read(head, sizeof head) != sizeof head) return true;
     if (std::memcmp(head, "\x89PNG", 4) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return true;
     if (file->seek(0, 0) != 0) return true;
     return decode(surface.get(), *file);
@@ -55,6 +53,8 @@ bool CPng::decode(ISurface* surface, CFile& file) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return true;
     }
+    // Locked by hand, not by CSurfaceLock: a library error longjmps back here, past any
+    // destructor.
     volatile bool locked = false;
     if (setjmp(png_jmpbuf(png))) {
         if (locked) surface->unlock();
@@ -82,43 +82,43 @@ bool CPng::decode(ISurface* surface, CFile& file) {
     // to at most 1032 times the file's size: a file too small for the pixels it declares
     // is refused before the picture is allocated.
     const uint64_t pixel_bits = uint64_t(width) * height * png_get_channels(png, info) * uint64_t(depth);
-    const int file_size = file.size();
+    const int64_t file_size = file.size();
     if (file_size < 0 || pixel_bits / 8 > uint64_t(file_size) * 1032) {
         png_destroy_read_struct(&png, &info, nullptr);
         return true;
     }
-    int format;
+    PixelFormat format;
     switch (colour) {
     case PNG_COLOR_TYPE_GRAY:
-        format = kFormatGrey;
+        format = PixelFormat::Grey;
         if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
         break;
     case PNG_COLOR_TYPE_RGB:
-        format = kFormatOpaque;
+        format = PixelFormat::Opaque;
         break;
     case PNG_COLOR_TYPE_PALETTE:
         png_set_palette_to_rgb(png);
         if (png_get_valid(png, info, PNG_INFO_tRNS)) {
             png_set_tRNS_to_alpha(png);
-            format = kFormatAlpha;
+            format = PixelFormat::Alpha;
         } else {
-            format = kFormatOpaque;
+            format = PixelFormat::Opaque;
         }
         break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
         png_set_gray_to_rgb(png);
-        format = kFormatAlpha;
+        format = PixelFormat::Alpha;
         break;
     case PNG_COLOR_TYPE_RGB_ALPHA:
-        format = kFormatAlpha;
+        format = PixelFormat::Alpha;
         break;
     default:
         png_destroy_read_struct(&png, &info, nullptr);
         return true;
     }
     if (depth == 16) png_set_strip_16(png);
-    if (format != kFormatGrey) png_set_bgr(png);
-    if (format == kFormatOpaque) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    if (format != PixelFormat::Grey) png_set_bgr(png);
+    if (format == PixelFormat::Opaque) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
@@ -145,7 +145,7 @@ bool CPng::decode(ISurface* surface, CFile& file) {
     return false;
 }
 
-bool encode_png(int width, int height, int format, const std::function<const uint8_t*(int)>& row,
+bool encode_png(int width, int height, PixelFormat format, const std::function<const uint8_t*(int)>& row,
                 int level, const CPng::TextMap& text, std::vector<uint8_t>& out) {
     out.clear();
     if (!valid_format(format) || width < 1 || height < 1 || level < -1 || level > 9) return true;
@@ -173,18 +173,18 @@ bool encode_png(int width, int height, int format, const std::function<const uin
         return true;
     }
     png_set_write_fn(png, &out, write_to_vector, flush_nothing);
-    const int colour = format == kFormatGrey    ? PNG_COLOR_TYPE_GRAY
-                       : format == kFormatOpaque ? PNG_COLOR_TYPE_RGB
-                                                 : PNG_COLOR_TYPE_RGB_ALPHA;
+    const int colour = format == PixelFormat::Grey     ? PNG_COLOR_TYPE_GRAY
+                       : format == PixelFormat::Opaque ? PNG_COLOR_TYPE_RGB
+                                                       : PNG_COLOR_TYPE_RGB_ALPHA;
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, level == -1 ? Z_DEFAULT_COMPRESSION : level);
     if (!chunks.empty()) png_set_text(png, info, chunks.data(), int(chunks.size()));
     png_write_info(png, info);
-    if (format != kFormatGrey) png_set_bgr(png);
+    if (format != PixelFormat::Grey) png_set_bgr(png);
     // Format 1 rows carry a fourth byte the file does not have.
-    if (format == kFormatOpaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    if (format == PixelFormat::Opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (int y = 0; y < height; ++y) {
         const uint8_t* r = row(y);
         if (!r) png_error(png, "pixels not addressable");
@@ -196,12 +196,9 @@ bool encode_png(int width, int height, int format, const std::function<const uin
 }
 
 bool CPng::save(ISurface& surface, std::vector<uint8_t>& out, int level, const TextMap& text) {
-    surface.lock();
-    const bool failed = encode_png(surface.get_width(), surface.get_height(), surface.get_format(),
-                                   [&surface](int y) -> const uint8_t* { return surface.get_row(y); },
-                                   level, text, out);
-    surface.unlock();
-    return failed;
+    CSurfaceLock lock(surface);
+    return encode_png(surface.get_width(), surface.get_height(), surface.get_format(),
+                      [&surface](int y) -> const uint8_t* { return surface.get_row(y); }, level, text, out);
 }
 
 bool write_file_atomically(const std::string& disk_path, const std::vector<uint8_t>& bytes) {
@@ -229,7 +226,7 @@ bool write_png_file(const std::string& disk_path, const uint8_t* bgra, int width
                     int stride, bool keep_alpha, int level) {
     if (!bgra || stride < width * 4) return true;
     std::vector<uint8_t> bytes;
-    if (encode_png(width, height, keep_alpha ? kFormatAlpha : kFormatOpaque,
+    if (encode_png(width, height, keep_alpha ? PixelFormat::Alpha : PixelFormat::Opaque,
                    [&](int y) -> const uint8_t* { return bgra + size_t(y) * size_t(stride); }, level,
                    CPng::TextMap(), bytes))
         return true;

@@ -26,13 +26,13 @@ bool be32(CByteReader& r, uint32_t& out) {
 }
 
 // A 32-bit length followed by that many bytes.
-bool skip_section(CByteReader& r) {
+[[nodiscard]] bool skip_section(CByteReader& r) {
     uint32_t length;
     return be32(r, length) && r.skip(length);
 }
 
 // One PackBits row: exactly `width` bytes out of exactly the `count` bytes at `in`.
-bool unpack_row(const uint8_t* in, size_t count, uint8_t* out, size_t width) {
+[[nodiscard]] bool unpack_row(const uint8_t* in, size_t count, uint8_t* out, size_t width) {
     size_t i = 0, o = 0;
     while (i < count) {
         const uint8_t n = in[i++];
@@ -103,7 +103,7 @@ bool CPsdLoader::decode(ISurface& surface, const uint8_t* data, size_t size) {
     } else {
         if (r.remaining() < planes * h * 2) return true;
         counts = r.current();
-        r.skip(planes * h * 2);
+        (void)r.skip(planes * h * 2);  // the length was checked above
         // A PackBits run codes at most 128 bytes in 2, so a row shorter than that floor
         // cannot hold its pixels: such a file is refused before the picture is allocated.
         const size_t least = 2 * ((w + 127) / 128);
@@ -117,8 +117,9 @@ bool CPsdLoader::decode(ISurface& surface, const uint8_t* data, size_t size) {
         rows = r.current();
     }
 
-    if (surface.create(int(width), int(height), channels == 4 ? kFormatAlpha : kFormatOpaque, 0)) return true;
-    surface.lock();
+    const PixelFormat format = channels == 4 ? PixelFormat::Alpha : PixelFormat::Opaque;
+    if (surface.create(int(width), int(height), format, 0)) return true;
+    CSurfaceLock lock(surface);
     std::vector<uint8_t> line(w);
     bool failed = false;
     bool any_alpha = false;
@@ -148,10 +149,7 @@ bool CPsdLoader::decode(ISurface& surface, const uint8_t* data, size_t size) {
                 for (size_t x = 0; x < w && !any_alpha; ++x) any_alpha = src[x] != 0;
         }
     }
-    if (failed) {
-        surface.unlock();
-        return true;
-    }
+    if (failed) return true;
 
     if (planes == 4 && m_unmatte && any_alpha) {
         const auto& table = unmatte_table();
@@ -175,7 +173,6 @@ bool CPsdLoader::decode(ISurface& surface, const uint8_t* data, size_t size) {
             for (size_t x = 0; x < w; ++x) p[x * 4 + 3] = 255;
         }
     surface.update();
-    surface.unlock();
     return false;
 }
 

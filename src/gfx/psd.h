@@ -10,9 +10,9 @@ namespace corvane {
 class CPsdLoader : public IImageLoader {
 public:
     void get_extensions(std::vector<std::string>& out) const override;
-    bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
+    [[nodiscard]] bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override;
     // Decodes a whole file held in memory. True on failure.
-    bool decode(ISurface& surface, const uint8_t* data, size_t size);
+    [[nodiscard]] bool decode(ISurface& surface, const uint8_t* data, size_t size);
 
     // The merged image is stored matted against white; undo that (on by default).
     void set_unmatte(bool on) { m_unmatte = on; }

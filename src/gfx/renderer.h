@@ -1,15 +1,17 @@
 #pragma once
-// The graphics renderer: the screen, the current drawing target, and the factory for
-// surfaces, so that the rest of the engine does not depend on the back end.
+// The graphics renderer: the screen, the current drawing target, drawing surfaces into
+// it, and the factory for surfaces, so that the rest of the engine does not depend on the
+// back end.
 #include <memory>
 
 #include "gfx/surface.h"
+#include "gfx/surface_draw.h"
 
 namespace corvane {
 
 class IPresenter;
 
-// How image layers are composed. 0 is normal drawing. While a group renders its children
+// How surfaces are drawn into the target. 0 is normal drawing. While a group renders its children
 // into an off-screen surface the mode is 1 until the first image has been drawn (that
 // image replaces the target's contents and switches the mode to 2), then 2 (blend).
 enum : int {
@@ -40,6 +42,10 @@ public:
     [[nodiscard]] virtual bool capture(ISurface& out) = 0;
     virtual int get_composition_mode() const = 0;
     virtual void set_composition_mode(int mode) = 0;
+    // Draws a surface into the target as `draw` says, through the picture kept in `cache`
+    // (see CDrawCache), which it prepares again when needed. In composition mode 1 the
+    // drawing replaces the target's contents and switches the mode to 2.
+    virtual void draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) = 0;
     virtual std::shared_ptr<ISurface> create_surface() = 0;
 };
 

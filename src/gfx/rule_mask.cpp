@@ -38,25 +38,23 @@ void map_rule_mask(const uint8_t* rule, size_t n, const uint8_t table[256], uint
 }
 
 void compute_rule_mask(ISurface& rule, ISurface& mask, int level, int vague) {
-    if (rule.get_format() != kFormatGrey) return;
-    const int mf = mask.get_format();
-    if (mf != kFormatGrey && mf != kFormatAlpha) return;
+    if (rule.get_format() != PixelFormat::Grey) return;
+    const PixelFormat mf = mask.get_format();
+    if (mf != PixelFormat::Grey && mf != PixelFormat::Alpha) return;
     uint8_t table[256];
     make_rule_mask_table(level, vague, table);
     const int w = std::min(rule.get_width(), mask.get_width());
     const int h = std::min(rule.get_height(), mask.get_height());
-    rule.lock();
-    mask.lock();
+    CSurfaceLock rule_lock(rule);
+    CSurfaceLock mask_lock(mask);
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = rule.get_row(y);
         uint8_t* dst = mask.get_row(y);
         if (!src || !dst) break;
-        if (mf == kFormatGrey) map_rule_mask(src, size_t(w), table, dst, 1);
+        if (mf == PixelFormat::Grey) map_rule_mask(src, size_t(w), table, dst, 1);
         else map_rule_mask(src, size_t(w), table, dst + 3, 4);
     }
     mask.update();
-    mask.unlock();
-    rule.unlock();
 }
 
 } // namespace corvane

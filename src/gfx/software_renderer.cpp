@@ -1,7 +1,11 @@
 #include "gfx/software_renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "gfx/composite.h"
 #include "platform/presenter.h"
 
 namespace corvane {
@@ -12,7 +16,7 @@ bool CSoftwareRenderer::initialize(IPresenter* presenter, int width, int height)
     m_presenter = presenter;
     auto screen = std::make_shared<CSurface>();
     // An empty or absurd client area cannot be drawn into.
-    if (screen->create(width, height, kFormatAlpha, 0)) return true;
+    if (screen->create(width, height, PixelFormat::Alpha, 0)) return true;
     m_screen = std::move(screen);
     return false;
 }
@@ -32,8 +36,8 @@ std::shared_ptr<ISurface> CSoftwareRenderer::get_target() {
 bool CSoftwareRenderer::capture(ISurface& out) {
     if (!m_screen) return true;
     const int w = m_screen->get_width(), h = m_screen->get_height();
-    if (out.create(w, h, kFormatOpaque, 0)) return true;
-    out.lock();
+    if (out.create(w, h, PixelFormat::Opaque, 0)) return true;
+    CSurfaceLock lock(out);
     for (int y = 0; y < h; ++y) {
         uint8_t* d = out.get_row(y);
         const uint8_t* s = m_screen->get_row(y);
@@ -43,8 +47,11 @@ bool CSoftwareRenderer::capture(ISurface& out) {
         for (int x = 0; x < w; ++x) d[x * 4 + 3] = 255;
     }
     out.update();
-    out.unlock();
     return false;
+}
+
+void CSoftwareRenderer::draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) {
+    draw_surface_in_memory(*this, draw, cache);
 }
 
 std::shared_ptr<ISurface> CSoftwareRenderer::create_surface() {
@@ -55,6 +62,217 @@ void CSoftwareRenderer::present() {
     if (!m_presenter || !m_screen) return;
     m_presenter->present(m_screen->get_row(0), m_screen->get_width(), m_screen->get_height(),
                          m_screen->get_pitch());
+}
+
+// ---- drawing a surface ----
+
+namespace {
+
+constexpr double kFar = 1e9;
+
+int to_int(double v) { return int(std::clamp(v, -kFar, kFar)); }
+
+// The target pixels whose centres fall inside the transformed w x h rectangle's bounding
+// box: [ceil(min - 0.5), ceil(max - 0.5)). Sampling at pixel centres keeps mirrored and
+// turned pictures whole and in place, and a layer crossing x = 0 does not jump.
+CRect centre_box(const CMatrix2D& m, int w, int h) {
+    const double cx[4] = {0, double(w), 0, double(w)};
+    const double cy[4] = {0, 0, double(h), double(h)};
+    double minx = 0, maxx = 0, miny = 0, maxy = 0;
+    for (int i = 0; i < 4; ++i) {
+        double x, y;
+        m.transform(cx[i], cy[i], x, y);
+        if (i == 0 || x < minx) minx = x;
+        if (i == 0 || x > maxx) maxx = x;
+        if (i == 0 || y < miny) miny = y;
+        if (i == 0 || y > maxy) maxy = y;
+    }
+    const int l = to_int(std::ceil(minx - 0.5)), r = to_int(std::ceil(maxx - 0.5));
+    const int t = to_int(std::ceil(miny - 0.5)), b = to_int(std::ceil(maxy - 0.5));
+    return CRect::from_size(l, t, r - l, b - t);
+}
+
+int64_t fixed(double v) {
+    return int64_t(std::llround(std::clamp(v * 65536.0, -1099511627776.0, 1099511627776.0)));
+}
+
+bool is_integral(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
+
+bool content_changed(const CDrawnPicture& p, const CSurfaceDraw& d, const CRect& region) {
+    return p.image != d.image.get() || p.mask != d.mask.get() ||
+           p.image_serial != (d.image ? d.image->get_serial() : 0) ||
+           p.mask_serial != (d.mask ? d.mask->get_serial() : 0) || p.region != region ||
+           p.smooth != d.smooth;
+}
+
+void remember_sources(CDrawnPicture& pic, const CSurfaceDraw& d, const CRect& region) {
+    pic.image = d.image.get();
+    pic.mask = d.mask.get();
+    pic.image_serial = d.image ? d.image->get_serial() : 0;
+    pic.mask_serial = d.mask ? d.mask->get_serial() : 0;
+    pic.region = region;
+    pic.matrix = d.transform;
+    pic.smooth = d.smooth;
+}
+
+// A pure move by whole pixels keeps the resampled picture: the same pixels land on
+// shifted target positions. Anything else (a fractional move, a picture that had been
+// clipped to the target) resamples again.
+bool reuse_moved_picture(CDrawCache& cache, const CRect& full_box, const CMatrix2D& world) {
+    CDrawnPicture& p = cache.picture;
+    if (!cache.valid || !p.resampled || cache.clipped || !world.equal_linear(p.matrix)) return false;
+    const double dx = double(world.tx) - double(p.matrix.tx);
+    const double dy = double(world.ty) - double(p.matrix.ty);
+    if (!is_integral(dx) || !is_integral(dy)) return false;
+    const int ix = int(std::lround(dx)), iy = int(std::lround(dy));
+    if (full_box.get_width() != p.full_box.get_width() || full_box.get_height() != p.full_box.get_height() ||
+        full_box.get_left() != p.full_box.get_left() + ix || full_box.get_top() != p.full_box.get_top() + iy)
+        return false;
+    p.full_box = full_box;
+    p.box = CRect::from_size(p.box.get_left() + ix, p.box.get_top() + iy, p.box.get_width(), p.box.get_height());
+    p.matrix = world;
+    return true;
+}
+
+// Step A of drawing: computes the target box and, when needed, the resampled picture.
+void prepare_picture(IGraphicsRenderer& renderer, const ISurface& target, const CSurfaceDraw& d,
+                     CDrawCache& cache) {
+    ISurface& image = *d.image;
+    const CMatrix2D& world = d.transform;
+    const CRect region = d.source.intersect(CRect::from_size(0, 0, image.get_width(), image.get_height()));
+    const PixelFormat format = image.get_format();
+    CMatrix2D inverse;
+    const bool invertible = !world.invert(inverse);
+    if (region.is_empty() || (format != PixelFormat::Opaque && format != PixelFormat::Alpha) || !invertible) {
+        cache.valid = false;
+        return;
+    }
+    const bool changed_content = content_changed(cache.picture, d, region);
+    if (!cache.box_stale && !d.changed && !changed_content && cache.valid) return;
+
+    const CRect full_box = centre_box(world, region.get_width(), region.get_height());
+    cache.box_stale = false;
+    const bool rotscale = world.has_rotation_or_scale();
+
+    // Only moved, no mask: blend straight from the image (the clip is an offset).
+    if (!rotscale && !d.mask) {
+        CDrawnPicture p;
+        p.surface = d.image;
+        p.box = p.full_box = full_box;
+        p.origin_x = region.get_left();
+        p.origin_y = region.get_top();
+        p.kind = format;
+        remember_sources(p, d, region);
+        cache.picture = std::move(p);
+        cache.valid = true;
+        cache.clipped = false;
+        return;
+    }
+    if (!d.changed && !changed_content && reuse_moved_picture(cache, full_box, world)) return;
+
+    // Clip the box to the target: only what can be seen is resampled.
+    const CRect box = full_box.intersect(CRect::from_size(0, 0, target.get_width(), target.get_height()));
+    cache.clipped = box != full_box;
+    cache.valid = false;
+    if (box.is_empty()) return;
+
+    auto surface = renderer.create_surface();
+    if (!surface || surface->create(box.get_width(), box.get_height(), PixelFormat::Alpha, 0)) return;
+
+    // Row tables of the source region.
+    ISurface* mask = d.mask.get();
+    std::vector<const uint8_t*> rows(size_t(region.get_height())), mask_rows;
+    CSurfaceLock image_lock(image);
+    CSurfaceLock mask_lock(mask);
+    if (mask) mask_rows.resize(rows.size());
+    bool readable = true;
+    for (int y = 0; y < region.get_height() && readable; ++y) {
+        const uint8_t* r = image.get_row(region.get_top() + y);
+        if (!r) readable = false;
+        else rows[size_t(y)] = r + size_t(region.get_left()) * 4;
+        if (mask) {
+            const uint8_t* m = mask->get_row(region.get_top() + y);
+            if (!m) readable = false;
+            else mask_rows[size_t(y)] = m + size_t(region.get_left());
+        }
+    }
+    bool outside = false;
+    if (readable) {
+        CResampleSource src;
+        src.image_rows = rows.data();
+        src.mask_rows = mask ? mask_rows.data() : nullptr;
+        src.image_format = format;
+        src.width = region.get_width();
+        src.height = region.get_height();
+        src.interpolate = d.smooth && rotscale;
+        // Source position of the centre of the box's top-left pixel, in pixel-index space
+        // (integer = pixel centre).
+        double sx, sy;
+        inverse.transform(box.get_left() + 0.5, box.get_top() + 0.5, sx, sy);
+        CResampleWalk walk;
+        walk.x0 = fixed(sx - 0.5);
+        walk.y0 = fixed(sy - 0.5);
+        walk.dxx = fixed(inverse.a);
+        walk.dyx = fixed(inverse.c);
+        walk.dxy = fixed(inverse.b);
+        walk.dyy = fixed(inverse.d);
+        outside = resample_rect(*surface, src, walk);
+    }
+    mask_lock.unlock();
+    image_lock.unlock();
+    if (!readable) return;
+
+    CDrawnPicture p;
+    p.surface = std::move(surface);
+    p.box = box;
+    p.full_box = full_box;
+    p.kind = format == PixelFormat::Opaque && !mask && !outside ? PixelFormat::Opaque : PixelFormat::Alpha;
+    p.resampled = true;
+    remember_sources(p, d, region);
+    cache.picture = std::move(p);
+    cache.valid = true;
+}
+
+} // namespace
+
+void draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& d, CDrawCache& cache) {
+    if (!d.image) return;
+    std::shared_ptr<ISurface> target = renderer.get_target();
+    if (!target) return;
+    const PixelFormat tf = target->get_format();
+    if (tf != PixelFormat::Opaque && tf != PixelFormat::Alpha) return;
+    prepare_picture(renderer, *target, d, cache);
+    if (!cache.valid) return;
+
+    const CDrawnPicture& picture = cache.picture;
+    const CRect whole = CRect::from_size(0, 0, target->get_width(), target->get_height());
+    const CRect area = picture.box.intersect(whole);
+    if (area.is_empty()) return;
+    const int sx = picture.origin_x + area.get_left() - picture.box.get_left();
+    const int sy = picture.origin_y + area.get_top() - picture.box.get_top();
+
+    CBlendParams p;
+    p.mode = d.mode;
+    p.source_format = picture.kind;
+    p.target_format = tf;
+    p.alpha = int(std::clamp(std::floor(double(d.opacity) + 0.5), 0.0, 255.0));
+    p.colorkey = d.colorkey & 0xFFFFFF;
+
+    ISurface& src = *picture.surface;
+    if (renderer.get_composition_mode() == kCompositionFirst) {
+        // The first picture of an off-screen group replaces the target. A plain picture
+        // is copied as it is; one with its own opacity or mode is blended onto the
+        // cleared target so that neither is lost.
+        const bool copy = p.mode == LayerMode::Normal && p.alpha == 255;
+        if (!copy || area != whole) target->clear();
+        if (copy) copy_rect(*target, area.get_left(), area.get_top(), src, sx, sy, area.get_width(),
+                            area.get_height(), p.source_format);
+        else blend_rect(*target, area.get_left(), area.get_top(), src, sx, sy, area.get_width(),
+                        area.get_height(), p);
+        renderer.set_composition_mode(kCompositionBlend);
+        return;
+    }
+    blend_rect(*target, area.get_left(), area.get_top(), src, sx, sy, area.get_width(), area.get_height(), p);
 }
 
 std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width, int client_height,

@@ -9,7 +9,7 @@ namespace corvane {
 
 class CSoftwareRenderer : public IGraphicsRenderer {
 public:
-    bool initialize(IPresenter* presenter, int width, int height) override;
+    [[nodiscard]] bool initialize(IPresenter* presenter, int width, int height) override;
     void begin_scene() override {}
     void end_scene() override { present(); }
     void clear() override;
@@ -17,9 +17,10 @@ public:
     int get_height() const override;
     std::shared_ptr<ISurface> get_target() override;
     void set_target(std::shared_ptr<ISurface> surface) override { m_target = std::move(surface); }
-    bool capture(ISurface& out) override;
+    [[nodiscard]] bool capture(ISurface& out) override;
     int get_composition_mode() const override { return m_mode; }
     void set_composition_mode(int mode) override { m_mode = mode; }
+    void draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) override;
     std::shared_ptr<ISurface> create_surface() override;
 
     // Shows the whole screen through the presenter.
@@ -34,11 +35,18 @@ private:
     int m_mode = kCompositionNormal;
 };
 
+// Drawing a surface in memory, for renderers whose targets are plain memory surfaces: the
+// picture is resampled (nearest or bilinear) when the transform turns or scales it or it
+// has a mask, else blended straight from the image; then it is blended into the
+// renderer's target, or copied in composition mode 1.
+void draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& draw, CDrawCache& cache);
+
 // The choice of renderer for a window with the given client size. `force_software` (the
 // command-line option `fsr` or FORCE_SOFTWARE_RENDER) would skip a hardware renderer;
 // the software renderer is the only back end so far, so it changes nothing yet. Null when
 // even the software renderer cannot start (start-up then stops with an error).
 // `software_mode` tells whether the window must keep its size.
+[[nodiscard]]
 std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width, int client_height,
                                                    bool force_software, bool& software_mode);
 

@@ -10,7 +10,7 @@ uint32_t ISurface::next_surface_serial() {
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-bool CSurface::create(int width, int height, int format, uint32_t flags) {
+bool CSurface::create(int width, int height, PixelFormat format, uint32_t flags) {
     m_pixels.reset();
     m_width = 0;
     m_height = 0;
@@ -39,7 +39,7 @@ uint8_t* CSurface::get_row(int y) {
 uint32_t CSurface::get_pixel(int x, int y) {
     const uint8_t* row = get_row(y);
     if (!row || x < 0 || x >= m_width) return 0xFFFFFFFFu;
-    if (m_format == kFormatGrey) return row[x];
+    if (m_format == PixelFormat::Grey) return row[x];
     const uint8_t* p = row + size_t(x) * 4;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -48,13 +48,13 @@ void CSurface::fill(uint32_t value) {
     touch();
     if (!m_pixels) return;
     const size_t bytes = get_byte_size();
-    if (m_format == kFormatGrey) {
+    if (m_format == PixelFormat::Grey) {
         std::memset(m_pixels.get(), int(value & 0xFF), bytes);
         return;
     }
     // A format-1 pixel is opaque whatever the caller passed (a 6-digit colour has no
     // alpha byte).
-    if (m_format == kFormatOpaque) value |= 0xFF000000u;
+    if (m_format == PixelFormat::Opaque) value |= 0xFF000000u;
     const uint8_t px[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
                            uint8_t(value >> 24)};
     uint8_t* row0 = m_pixels.get();
@@ -68,7 +68,7 @@ void CSurface::clear() {
     if (m_pixels) std::memset(m_pixels.get(), 0, get_byte_size());
 }
 
-std::shared_ptr<CSurface> make_surface(int width, int height, int format, uint32_t flags) {
+std::shared_ptr<CSurface> make_surface(int width, int height, PixelFormat format, uint32_t flags) {
     auto s = std::make_shared<CSurface>();
     if (s->create(width, height, format, flags)) return nullptr;
     return s;

@@ -1,11 +1,11 @@
 #pragma once
 // Pixels live in surfaces. Three formats exist; read as a little-endian 32-bit word a
 // 4-byte pixel is 0xAARRGGBB (memory order B, G, R, A):
-//   0  one byte per pixel (grey level, coverage or mask)
-//   1  B, G, R, X  opaque colour; every producer writes 255 into X so that code which
-//                  reads the fourth byte (copies into format-2 targets, hit tests) sees
-//                  an opaque pixel
-//   2  B, G, R, A  straight (not premultiplied) alpha
+//   0 Grey    one byte per pixel (grey level, coverage or mask)
+//   1 Opaque  B, G, R, X  opaque colour; every producer writes 255 into X so that code
+//             which reads the fourth byte (copies into format-2 targets, hit tests) sees
+//             an opaque pixel
+//   2 Alpha   B, G, R, A  straight (not premultiplied) alpha
 //
 // Access pattern: lock, get_row per row (never pitch arithmetic from row 0, a null row
 // means the pixels are not available), write, update, unlock.
@@ -16,17 +16,18 @@
 
 namespace corvane {
 
-enum : int {
-    kFormatGrey = 0,
-    kFormatOpaque = 1,
-    kFormatAlpha = 2,
+enum class PixelFormat : int {
+    Grey = 0,
+    Opaque = 1,
+    Alpha = 2,
 };
 
 // Surfaces are 1..16384 pixels wide and high: every size computed from them fits easily.
 constexpr int kMaxSurfaceSide = 16384;
 
-inline int bytes_per_pixel(int format) { return format == kFormatGrey ? 1 : 4; }
-inline bool valid_format(int format) { return format >= kFormatGrey && format <= kFormatAlpha; }
+inline int bytes_per_pixel(PixelFormat format) { return format == PixelFormat::Grey ? 1 : 4; }
+// A format made from a number by a cast may be none of the three.
+inline bool valid_format(PixelFormat format) { return format >= PixelFormat::Grey && format <= PixelFormat::Alpha; }
 
 class ISize {
 public:
@@ -39,8 +40,8 @@ class ISurface : public ISize {
 public:
     // (Re)allocates the pixels, zero-filled. True on failure (format not 0..2, a side
     // outside 1..16384, no memory); a failed surface has no pixels and size 0 x 0.
-    virtual bool create(int width, int height, int format, uint32_t flags) = 0;
-    virtual int get_format() const = 0;
+    [[nodiscard]] virtual bool create(int width, int height, PixelFormat format, uint32_t flags) = 0;
+    virtual PixelFormat get_format() const = 0;
     virtual int get_bytes_per_pixel() const = 0;
     virtual int get_pitch() const = 0;
     // Bytes per pixel x width x height: the surface cache's measure.
@@ -77,6 +78,28 @@ private:
     uint32_t m_serial = next_surface_serial();
 };
 
+// Keeps a surface locked for a scope: locks it when made and unlocks it when it ends, on
+// every way out. Without a surface (null) it does nothing.
+class CSurfaceLock {
+public:
+    explicit CSurfaceLock(ISurface& surface) : m_surface(&surface) { surface.lock(); }
+    explicit CSurfaceLock(ISurface* surface) : m_surface(surface) {
+        if (surface) surface->lock();
+    }
+    ~CSurfaceLock() { unlock(); }
+    CSurfaceLock(const CSurfaceLock&) = delete;
+    CSurfaceLock& operator=(const CSurfaceLock&) = delete;
+
+    // Unlocks before the scope ends; the end of the scope then does nothing.
+    void unlock() {
+        if (m_surface) m_surface->unlock();
+        m_surface = nullptr;
+    }
+
+private:
+    ISurface* m_surface;
+};
+
 // The plain in-memory surface: tightly packed rows, top row first.
 class CSurface : public ISurface {
 public:
@@ -86,8 +109,8 @@ public:
 
     int get_width() const override { return m_width; }
     int get_height() const override { return m_height; }
-    bool create(int width, int height, int format, uint32_t flags) override;
-    int get_format() const override { return m_format; }
+    [[nodiscard]] bool create(int width, int height, PixelFormat format, uint32_t flags) override;
+    PixelFormat get_format() const override { return m_format; }
     int get_bytes_per_pixel() const override { return bytes_per_pixel(m_format); }
     int get_pitch() const override { return m_width * bytes_per_pixel(m_format); }
     size_t get_byte_size() const override {
@@ -112,11 +135,11 @@ private:
     std::unique_ptr<uint8_t, CFree> m_pixels;
     int m_width = 0;
     int m_height = 0;
-    int m_format = kFormatAlpha;
+    PixelFormat m_format = PixelFormat::Alpha;
     uint32_t m_flags = 0;
 };
 
 // A new surface of the given size and format, or null when create fails.
-std::shared_ptr<CSurface> make_surface(int width, int height, int format, uint32_t flags = 0);
+[[nodiscard]] std::shared_ptr<CSurface> make_surface(int width, int height, PixelFormat format, uint32_t flags = 0);
 
 } // namespace corvane

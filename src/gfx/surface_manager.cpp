@@ -6,6 +6,35 @@
 
 namespace corvane {
 
+CSurfaceLease::CSurfaceLease(CSurfaceManager& manager, std::shared_ptr<ISurface> surface)
+    : m_manager(surface ? &manager : nullptr), m_surface(std::move(surface)) {}
+
+CSurfaceLease::CSurfaceLease(CSurfaceLease&& other) noexcept
+    : m_manager(other.m_manager), m_surface(std::move(other.m_surface)) {
+    other.m_manager = nullptr;
+}
+
+CSurfaceLease& CSurfaceLease::operator=(CSurfaceLease&& other) noexcept {
+    if (this != &other) {
+        give_back();
+        m_manager = other.m_manager;
+        m_surface = std::move(other.m_surface);
+        other.m_manager = nullptr;
+    }
+    return *this;
+}
+
+void CSurfaceLease::give_back() {
+    if (m_manager && m_surface) m_manager->release(m_surface);
+    m_manager = nullptr;
+    m_surface.reset();
+}
+
+std::shared_ptr<ISurface> CSurfaceLease::hand_over() {
+    m_manager = nullptr;
+    return std::move(m_surface);
+}
+
 CSurfaceManager::CSurfaceManager(std::shared_ptr<IGraphicsRenderer> renderer,
                                  std::shared_ptr<CImageLoaders> loaders, int64_t limit)
     : m_renderer(std::move(renderer)), m_loaders(std::move(loaders)), m_limit(limit) {}

@@ -15,6 +15,35 @@
 
 namespace corvane {
 
+class CSurfaceManager;
+
+// A surface taken from the manager, given back when the lease ends (on every way out),
+// unless it was handed over to a holder that gives it back itself. An empty lease holds
+// nothing.
+class CSurfaceLease {
+public:
+    CSurfaceLease() = default;
+    // Takes over giving back a surface got from the manager; a null surface makes an
+    // empty lease.
+    CSurfaceLease(CSurfaceManager& manager, std::shared_ptr<ISurface> surface);
+    CSurfaceLease(CSurfaceLease&& other) noexcept;
+    CSurfaceLease& operator=(CSurfaceLease&& other) noexcept;
+    CSurfaceLease(const CSurfaceLease&) = delete;
+    CSurfaceLease& operator=(const CSurfaceLease&) = delete;
+    ~CSurfaceLease() { give_back(); }
+
+    const std::shared_ptr<ISurface>& get() const { return m_surface; }
+    explicit operator bool() const { return m_surface != nullptr; }
+    // Gives the surface back now; the lease is then empty.
+    void give_back();
+    // The surface, whose giving back is now the caller's; the lease is then empty.
+    std::shared_ptr<ISurface> hand_over();
+
+private:
+    CSurfaceManager* m_manager = nullptr;
+    std::shared_ptr<ISurface> m_surface;
+};
+
 class CSurfaceManager {
 public:
     using SurfaceMap = std::map<std::string, std::shared_ptr<ISurface>>;
@@ -26,8 +55,10 @@ public:
 
     // The surface of an image file: shared while active, revived from the cache, or
     // decoded. Empty on failure (nothing is recorded).
-    virtual std::shared_ptr<ISurface> get(const std::string& name);
+    [[nodiscard]] virtual std::shared_ptr<ISurface> get(const std::string& name);
     virtual void release(const std::shared_ptr<ISurface>& surface);
+    // get, held by a lease: empty on failure.
+    [[nodiscard]] CSurfaceLease lease(const std::string& name) { return CSurfaceLease(*this, get(name)); }
     // Forgets a cached (not an active) name.
     virtual void drop(const std::string& name);
     virtual void empty_cache();

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace corvane {
@@ -31,9 +32,14 @@ void advance_fixed_clock(uint32_t ms) {
 }
 
 void sleep_ms(uint32_t ms) {
-    if (g_fixed || ms == 0) return;
+    if (g_fixed) return;
+    sleep_ms_with(ms, clock_nanosleep);
+}
+
+void sleep_ms_with(uint32_t ms, NanosleepFn sleeper) {
+    if (ms == 0) return;
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) != 0) {
+    while (sleeper(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
     }
 }
 

@@ -52,7 +52,7 @@ public:
     }
 
     Size desktop_size() const override { return m_options.desktop; }
-    bool create(const WindowConfig& config) override {
+    [[nodiscard]] bool create(const WindowConfig& config) override {
         m_client = {config.client_width, config.client_height};
         return false;
     }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr long kLastFrame = LONG_MAX - 1;
 
-bool to_int(const std::string& s, long lo, long hi, long& out) {
+[[nodiscard]] bool to_int(const std::string& s, long lo, long hi, long& out) {
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;

@@ -21,7 +21,7 @@ class CScriptedInput {
 public:
     // Parses the file; bad lines are reported in `errors` (with their line numbers) and
     // skipped. True when the file cannot be read.
-    bool load(const std::string& path, std::vector<std::string>& errors);
+    [[nodiscard]] bool load(const std::string& path, std::vector<std::string>& errors);
     void parse(const std::string& text, std::vector<std::string>& errors);
     // The events of one frame, in file order ("click" already split over two frames).
     const std::vector<ScriptedEvent>& events(long frame) const;

@@ -95,7 +95,7 @@ public:
         // at run time, after which their leftovers can no longer be told apart.
     }
 
-    bool init() {
+    [[nodiscard]] bool init() {
         // The window class name that window managers (and tests) see.
         setenv("SDL_VIDEO_X11_WMCLASS", "Corvane", 0);
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return true;
@@ -113,7 +113,7 @@ public:
         return {mode.w, mode.h};
     }
 
-    bool create(const WindowConfig& c) override {
+    [[nodiscard]] bool create(const WindowConfig& c) override {
         destroy();
         Uint32 flags = SDL_WINDOW_SHOWN;
         if (c.frameless) flags |= SDL_WINDOW_BORDERLESS;

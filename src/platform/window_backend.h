@@ -63,7 +63,7 @@ public:
     // The desktop size that window placement sees.
     virtual Size desktop_size() const = 0;
     // True on failure.
-    virtual bool create(const WindowConfig& config) = 0;
+    [[nodiscard]] virtual bool create(const WindowConfig& config) = 0;
     virtual void destroy() = 0;
     // Takes the next waiting event; false when none is waiting.
     virtual bool poll_event(WindowEvent& event) = 0;
@@ -104,6 +104,6 @@ struct HeadlessOptions {
 
 std::unique_ptr<IWindowBackend> make_headless_backend(const HeadlessOptions& options);
 // Null when no display can be opened.
-std::unique_ptr<IWindowBackend> make_sdl_backend(Size desktop_override);
+[[nodiscard]] std::unique_ptr<IWindowBackend> make_sdl_backend(Size desktop_override);
 
 } // namespace corvane

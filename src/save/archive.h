@@ -145,12 +145,12 @@ public:
     // Reads field `id` into `value`; true when the field is absent or its bytes are cut
     // short. An absent field leaves `value` (even a container) unchanged.
     template <class T>
-    bool read(int id, T& value) {
+    [[nodiscard]] bool read(int id, T& value) {
         if (locate(id)) return true;
         return get(value);
     }
     template <class T>
-    bool read_extension(int id, T& value) {
+    [[nodiscard]] bool read_extension(int id, T& value) {
         if (locate(id)) return true;
         return get_extension(CValueRef(value));
     }
@@ -160,7 +160,7 @@ public:
     void put(const T& value);
     // True on failure; a container is cleared first and keeps the elements read whole.
     template <class T>
-    bool get(T& value);
+    [[nodiscard]] bool get(T& value);
 
     void put_u8(uint8_t v) { m_stream.append(&v, 1); }
     void put_u32(uint32_t v) {
@@ -171,8 +171,8 @@ public:
         put_u32(static_cast<uint32_t>(s.size()));
         m_stream.append(s.data(), s.size());
     }
-    bool get_u8(uint8_t& v) { return m_stream.read(&v, 1); }
-    bool get_u32(uint32_t& v) {
+    [[nodiscard]] bool get_u8(uint8_t& v) { return m_stream.read(&v, 1); }
+    [[nodiscard]] bool get_u32(uint32_t& v) {
         uint8_t b[4];
         if (m_stream.read(b, 4)) return true;
         v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
@@ -180,7 +180,7 @@ public:
     }
     // A count or length: negative or more than the bytes left (each element takes at
     // least one byte) fails, so a forged count cannot make a reader loop or allocate.
-    bool get_count(size_t& n) {
+    [[nodiscard]] bool get_count(size_t& n) {
         uint32_t v;
         if (get_u32(v) || v > 0x7FFFFFFFu || v > m_stream.remaining()) return true;
         n = v;
@@ -191,14 +191,14 @@ private:
     void mark(int id) {
         if (m_indexed && id != 0) m_index[id] = static_cast<int>(m_stream.written_size());
     }
-    bool locate(int id);
+    [[nodiscard]] bool locate(int id);
     CArchive& nested();
     void put_record(const ISerializable& obj);
-    bool get_record(ISerializable& obj);
+    [[nodiscard]] bool get_record(ISerializable& obj);
     void put_extension(const CValueRef& value);
-    bool get_extension(const CValueRef& value);
+    [[nodiscard]] bool get_extension(const CValueRef& value);
     // Reads a nested body's length and opens the nested archive over it.
-    bool open_nested();
+    [[nodiscard]] bool open_nested();
 
     CBinaryStream m_stream;
     bool m_indexed;

@@ -45,7 +45,7 @@ public:
 
     // Copies `size` bytes at the read position and advances; when fewer are left, nothing
     // is read and `dst` keeps its content. True on failure.
-    bool read(void* dst, size_t size) {
+    [[nodiscard]] bool read(void* dst, size_t size) {
         if (size > remaining()) return true;
         if (size) std::memcpy(dst, m_read_data + m_read_pos, size);
         m_read_pos += static_cast<int64_t>(size);

@@ -18,7 +18,7 @@ bool is_binary_script(std::string_view data);
 // length and count is checked against the bytes left, so a truncated or corrupt file
 // fails instead of reading past the end. A label stands for the number of block records
 // before it.
-bool read_binary_script(std::string_view data, CParsedScript& out);
+[[nodiscard]] bool read_binary_script(std::string_view data, CParsedScript& out);
 
 // The precompiled form of `script`. Each label record is written just before the block
 // it indexes (labels at the end of the file come last), in name order per index.

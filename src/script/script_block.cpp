@@ -19,9 +19,10 @@ void CScriptBlock::serialize(CArchive& ar) const {
 }
 
 void CScriptBlock::deserialize(CArchive& ar) {
-    ar.read(2, line);
-    ar.read(3, name);
-    ar.read(4, params);
+    // A field missing from the record keeps its default.
+    (void)ar.read(2, line);
+    (void)ar.read(3, name);
+    (void)ar.read(4, params);
     int32_t kind = 1;
     if (!ar.read(1, kind) && kind == 0) {
         params.insert_or_assign("data", std::move(name));

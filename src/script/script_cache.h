@@ -25,7 +25,7 @@ public:
     // Loads `name` (or, when that does not open, name + ".iet") unless it is cached;
     // true on failure (missing file, or a corrupt precompiled file), with no message.
     // `file` receives the name the script is cached under.
-    bool load(const std::string& name, std::string* file = nullptr);
+    [[nodiscard]] bool load(const std::string& name, std::string* file = nullptr);
 
     // The cached name for `name` (itself or name + ".iet"), or nullptr when not loaded.
     const std::string* resolve(const std::string& name) const;

@@ -33,8 +33,8 @@ void tile(ISurface& picture, ISurface& target, bool opaque) {
     const int bpp = picture.get_bytes_per_pixel();
     if (pw <= 0 || ph <= 0 || bpp != target.get_bytes_per_pixel()) return;
     const size_t row_bytes = size_t(pw) * size_t(bpp);
-    picture.lock();
-    target.lock();
+    CSurfaceLock picture_lock(picture);
+    CSurfaceLock target_lock(target);
     for (int y = 0; y < target.get_height(); ++y) {
         const uint8_t* src = picture.get_row(y % ph);
         uint8_t* dst = target.get_row(y);
@@ -46,8 +46,6 @@ void tile(ISurface& picture, ISurface& target, bool opaque) {
             for (int x = 0; x < target.get_width(); ++x) dst[size_t(x) * 4 + 3] = 255;
     }
     target.update();
-    target.unlock();
-    picture.unlock();
 }
 
 using CTransitionTween = TTween<int>;
@@ -129,7 +127,7 @@ void CStage::make_bars(int bar_width, int bar_height, int second_left, int secon
     m_bar_surface.reset();
     // A rounding to 0 leaves nothing to cover.
     if (bar_width <= 0 || bar_height <= 0) return;
-    m_bar_surface = make_surface(bar_width, bar_height, kFormatOpaque);
+    m_bar_surface = make_surface(bar_width, bar_height, PixelFormat::Opaque);
     if (!m_bar_surface) return;
     m_bar_surface->fill(0xFF000000u);
     const std::string& side = m_side_picture;
@@ -137,7 +135,7 @@ void CStage::make_bars(int bar_width, int bar_height, int second_left, int secon
         // A side picture that does not load is ignored: the bars stay black.
         auto picture = std::make_shared<CSurface>();
         // An 8-bit picture has no colour for the bars either; they stay opaque regardless.
-        if (!m_display.loaders()->load_file(picture, side) && picture->get_format() != kFormatGrey)
+        if (!m_display.loaders()->load_file(picture, side) && picture->get_format() != PixelFormat::Grey)
             tile(*picture, *m_bar_surface, true);
     }
     for (int i = 0; i < 2; ++i) {
@@ -204,9 +202,10 @@ uint64_t CStage::transition_signature() const {
 void CStage::draw_transition(bool recapture) {
     if (recapture) {
         m_capture_needed = false;
-        m_capture->lock();
-        m_capture->fill(0xFF000000u);
-        m_capture->unlock();
+        {
+            CSurfaceLock lock(*m_capture);
+            m_capture->fill(0xFF000000u);
+        }
         // The logical screen without the window's scale: the capture layer applies it.
         m_renderer->set_target(m_capture);
         m_display.root()->draw_back(m_plain_matrix, 255.0f);
@@ -237,7 +236,7 @@ void CStage::show_plain_capture() {
 bool CStage::prepare_masked_capture() {
     if (!m_masked) {
         m_masked = m_renderer->create_surface();
-        if (!m_masked || m_masked->create(m_logical_width, m_logical_height, kFormatAlpha, 0)) {
+        if (!m_masked || m_masked->create(m_logical_width, m_logical_height, PixelFormat::Alpha, 0)) {
             m_masked.reset();
             return false;
         }
@@ -247,15 +246,13 @@ bool CStage::prepare_masked_capture() {
     const bool colours = m_masked_serial != m_capture->get_serial();
     if (colours) {
         const size_t bytes = size_t(m_logical_width) * 4;
-        m_capture->lock();
-        m_masked->lock();
+        CSurfaceLock capture_lock(*m_capture);
+        CSurfaceLock masked_lock(*m_masked);
         for (int y = 0; y < m_logical_height; ++y) {
             const uint8_t* src = m_capture->get_row(y);
             uint8_t* dst = m_masked->get_row(y);
             if (src && dst) std::memcpy(dst, src, bytes);
         }
-        m_masked->unlock();
-        m_capture->unlock();
         m_masked_serial = m_capture->get_serial();
     }
     update_mask(*m_masked, colours);
@@ -292,14 +289,14 @@ bool CStage::ensure_transition_surfaces() {
     if (m_capture_layer) return true;
     const int w = m_logical_width, h = m_logical_height;
     std::shared_ptr<ISurface> capture = m_renderer->create_surface();
-    if (!capture || capture->create(w, h, kFormatOpaque, 1)) return false;
+    if (!capture || capture->create(w, h, PixelFormat::Opaque, 1)) return false;
     std::shared_ptr<ILayer> layer = make_plain_layer();
     if (!layer) return false;
     layer->set_image(capture);
     // An 8-bit mask, else one in the alpha of a 4-byte surface, else rule wipes go
     // without one.
     std::shared_ptr<ISurface> mask = m_renderer->create_surface();
-    if (mask && mask->create(w, h, kFormatGrey, 0) && mask->create(w, h, kFormatAlpha, 0)) mask.reset();
+    if (mask && mask->create(w, h, PixelFormat::Grey, 0) && mask->create(w, h, PixelFormat::Alpha, 0)) mask.reset();
     m_capture = std::move(capture);
     m_capture_layer = std::move(layer);
     m_mask = std::move(mask);
@@ -346,14 +343,14 @@ RuleWipeResult CStage::start_rule_wipe(const std::string& rule, int time, int va
     // Straight from the decoders: the cache would keep a picture only transitions use.
     std::shared_ptr<ISurface> picture = m_renderer->create_surface();
     if (!picture || m_display.loaders()->load_file(picture, rule)) return RuleWipeResult::Unreadable;
-    if (picture->get_format() != kFormatGrey) return RuleWipeResult::NotGrey;
+    if (picture->get_format() != PixelFormat::Grey) return RuleWipeResult::NotGrey;
     if (!ensure_transition_surfaces()) return RuleWipeResult::Failed;
     const int w = m_logical_width, h = m_logical_height;
     if (picture->get_width() == w && picture->get_height() == h) {
         m_rule = std::move(picture);
     } else {
         std::shared_ptr<ISurface> tiled = m_renderer->create_surface();
-        if (!tiled || tiled->create(w, h, kFormatGrey, 0)) return RuleWipeResult::Failed;
+        if (!tiled || tiled->create(w, h, PixelFormat::Grey, 0)) return RuleWipeResult::Failed;
         tile(*picture, *tiled, false);
         m_rule = std::move(tiled);
     }
@@ -397,7 +394,7 @@ bool CStage::save_screenshot(const std::string& disk_path, int width, int height
     const int cx = cut(m_offset_x, sw), cy = cut(m_offset_y, sh);
     CSurface scaled;
     std::vector<const uint8_t*> rows(size_t(sh - 2 * cy));
-    shot.lock();
+    CSurfaceLock lock(shot);
     bool readable = true;
     for (int y = 0; y < sh - 2 * cy; ++y) {
         const uint8_t* row = shot.get_row(cy + y);
@@ -406,7 +403,7 @@ bool CStage::save_screenshot(const std::string& disk_path, int width, int height
     }
     const bool failed =
         !readable || scale_screenshot(CPixelView{rows.data(), sw - 2 * cx, sh - 2 * cy}, width, height, scaled);
-    shot.unlock();
+    lock.unlock();
     if (failed) return true;
     return write_png_file(disk_path, scaled);
 }

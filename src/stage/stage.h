@@ -94,11 +94,12 @@ public:
     // or cut short) the back pages are committed, then `on_end` runs. A transition still
     // running is replaced: its end does not come. True when nothing could start (no
     // memory for the capture).
-    bool start_crossfade(int time, std::function<void()> on_end);
+    [[nodiscard]] bool start_crossfade(int time, std::function<void()> on_end);
     // Shows the back pages by a wipe: the rule picture (tiled to the logical size unless
     // it has it) is read as a map of when each pixel changes, dark first, with a soft
     // edge `vague` wide. Nothing changes unless the result is Started.
-    RuleWipeResult start_rule_wipe(const std::string& rule, int time, int vague, std::function<void()> on_end);
+    [[nodiscard]] RuleWipeResult start_rule_wipe(const std::string& rule, int time, int vague,
+                                                 std::function<void()> on_end);
     int transition_state() const { return m_transition; }
     // The threshold of the rule wipe (from -vague to 255 + vague).
     int rule_level() const { return m_level; }
@@ -110,7 +111,7 @@ public:
     // Writes the logical screen's part of the screenshot, scaled to width x height, as a
     // PNG file (through a temporary file renamed over the target). True on failure: no
     // screenshot, a size out of range, or the file could not be written.
-    bool save_screenshot(const std::string& disk_path, int width, int height);
+    [[nodiscard]] bool save_screenshot(const std::string& disk_path, int width, int height);
 
     int logical_width() const { return m_logical_width; }
     int logical_height() const { return m_logical_height; }
@@ -125,7 +126,7 @@ private:
     void make_bars(int bar_width, int bar_height, int second_left, int second_top);
     // The capture layer with its surface, the mask and the rule surfaces, made on first
     // use. False when the capture surface cannot be made.
-    bool ensure_transition_surfaces();
+    [[nodiscard]] bool ensure_transition_surfaces();
     // Registers the transition tween (replacing a running one) and remembers on_end.
     void begin_transition(int state, std::unique_ptr<ITween> tween, std::function<void()> on_end);
     // The tween of transition `id` ended (or was finished): commit, then on_end.
@@ -137,7 +138,7 @@ private:
     void show_plain_capture();
     // The capture's colours with the rule mask as alpha in one picture for the capture
     // layer; false when that picture cannot be made.
-    bool prepare_masked_capture();
+    [[nodiscard]] bool prepare_masked_capture();
     // Writes the rule mask into target (8-bit, or the alpha of 4-byte pixels) unless it
     // already holds this threshold's mask.
     void update_mask(ISurface& target, bool force);

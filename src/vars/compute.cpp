@@ -170,10 +170,11 @@ void CCompute::expand_parameter(std::string_view value, std::string& out) {
         out.assign(value);
         return;
     }
-    evaluate_to_string(value.substr(n), out);
+    // A failed evaluation gives the empty text, which is the expansion then.
+    (void)evaluate_to_string(value.substr(n), out);
     for (size_t i = 1; i < n; ++i) {
         m_scratch.swap(out);
-        evaluate_to_string(m_scratch, out);
+        (void)evaluate_to_string(m_scratch, out);
     }
 }
 

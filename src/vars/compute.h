@@ -45,12 +45,12 @@ public:
 
     // Evaluates the expression text (which ends at its first NUL byte, if any). Returns
     // true on failure, leaving out untouched; otherwise out is a copy of the result.
-    bool evaluate(std::string_view text, CVariant& out);
+    [[nodiscard]] bool evaluate(std::string_view text, CVariant& out);
     // The string form of the result, or "" on failure (true is then returned).
-    bool evaluate_to_string(std::string_view text, std::string& out);
+    [[nodiscard]] bool evaluate_to_string(std::string_view text, std::string& out);
     std::string evaluate_to_string(std::string_view text) {
         std::string out;
-        evaluate_to_string(text, out);
+        (void)evaluate_to_string(text, out);  // failure leaves "", the answer then
         return out;
     }
 
@@ -79,11 +79,11 @@ private:
     };
 
     // Evaluates from p up to and including a closing ")" (or to end). True on failure.
-    bool eval(const char*& p, const char* end, unsigned depth, Token& result);
-    bool scan(const char*& p, const char* end, unsigned depth, size_t base, uint32_t& ops);
-    bool reduce(size_t base, uint32_t ops, Token& result);
-    bool apply(uint32_t op, Token& left, const Token& right);
-    bool add_name(std::string_view name, size_t base);
+    [[nodiscard]] bool eval(const char*& p, const char* end, unsigned depth, Token& result);
+    [[nodiscard]] bool scan(const char*& p, const char* end, unsigned depth, size_t base, uint32_t& ops);
+    [[nodiscard]] bool reduce(size_t base, uint32_t ops, Token& result);
+    [[nodiscard]] bool apply(uint32_t op, Token& left, const Token& right);
+    [[nodiscard]] bool add_name(std::string_view name, size_t base);
     size_t char_bytes(uint8_t lead) const;
 
     CVariant* new_temp();

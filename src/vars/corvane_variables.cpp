@@ -123,12 +123,12 @@ void CCorvaneVariables::read_record(CArchive& ar, bool with_scopes) {
         set_quote_characters(std::string(quotes.begin(), quotes.end()));
     // A record cut short keeps the entries read whole.
     Group game;
-    ar.read(kFieldGameVariables, game);
+    (void)ar.read(kFieldGameVariables, game);
     erase("");
     store_group(game);
     if (!with_scopes || !ar.has(kFieldScopes)) return;
     std::vector<CScopeRecord> records;
-    ar.read(kFieldScopes, records);
+    (void)ar.read(kFieldScopes, records);  // likewise
     Scopes scopes;
     scopes.reserve(records.size());
     for (auto& r : records) scopes.push_back(r.take());
@@ -141,7 +141,7 @@ void CCorvaneVariables::write_group(CArchive& ar, std::string_view prefix, int i
 
 void CCorvaneVariables::read_group(CArchive& ar, int id) {
     Group entries;
-    ar.read(id, entries);
+    (void)ar.read(id, entries);  // a group cut short keeps the entries read whole
     store_group(entries);
 }
 

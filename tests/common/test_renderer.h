@@ -1,19 +1,21 @@
 #pragma once
 // A renderer small enough for tests and benchmarks: one memory screen of any format, the
-// composition mode, and CLayer as its image layer. Nothing is shown and capture fails.
+// composition mode, the software renderer's drawing, and CLayer as its image layer.
+// Nothing is shown and capture fails.
 // Benchmarks include it by a relative path; it needs only the engine library.
 #include <memory>
 
 #include "display/layer.h"
 #include "display/pointer.h"
 #include "gfx/renderer.h"
+#include "gfx/software_renderer.h"
 #include "gfx/surface.h"
 
 namespace corvane::test {
 
 class CTestRenderer : public IGraphicsRenderer, public std::enable_shared_from_this<CTestRenderer> {
 public:
-    CTestRenderer(int w, int h, int format = kFormatAlpha) : m_screen(make_surface(w, h, format)) {}
+    CTestRenderer(int w, int h, PixelFormat format = PixelFormat::Alpha) : m_screen(make_surface(w, h, format)) {}
     bool initialize(IPresenter*, int, int) override { return false; }
     void begin_scene() override {}
     void end_scene() override {}
@@ -25,6 +27,9 @@ public:
     bool capture(ISurface&) override { return true; }
     int get_composition_mode() const override { return m_mode; }
     void set_composition_mode(int mode) override { m_mode = mode; }
+    void draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) override {
+        draw_surface_in_memory(*this, draw, cache);
+    }
     // A layer drawn by this renderer, with the shared pointer context.
     std::shared_ptr<ILayer> create_layer() {
         return std::make_shared<CLayer>(shared_from_this(), pointer);

@@ -27,7 +27,7 @@ public:
 };
 
 // A surface of w x h in format filled with value.
-inline std::shared_ptr<CSurface> filled(int w, int h, int format, uint32_t value) {
+inline std::shared_ptr<CSurface> filled(int w, int h, PixelFormat format, uint32_t value) {
     auto s = make_surface(w, h, format);
     s->fill(value);
     return s;
@@ -35,7 +35,7 @@ inline std::shared_ptr<CSurface> filled(int w, int h, int format, uint32_t value
 
 inline void set_pixel(ISurface& s, int x, int y, uint32_t v) {
     uint8_t* row = s.get_row(y);
-    if (s.get_format() == kFormatGrey) {
+    if (s.get_format() == PixelFormat::Grey) {
         row[x] = uint8_t(v);
         return;
     }

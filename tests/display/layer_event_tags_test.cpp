@@ -165,7 +165,7 @@ TEST_F(LayerEventTags, LyeditPixels) {
 
 TEST_F(LayerEventTags, LyeditLeavesAnEightBitImageAlone) {
     run("lyc", {{"id", "3"}, {"width", "3"}, {"height", "2"}, {"color", "ff0000"}});
-    auto grey = make_surface(3, 2, kFormatGrey);
+    auto grey = make_surface(3, 2, PixelFormat::Grey);
     grey->fill(0x40);
     node("3")->set_image(grey);
     run("lyedit", {{"id", "3"}, {"mode", "add"}, {"color", "ffffffff"}});

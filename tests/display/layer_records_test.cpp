@@ -102,7 +102,7 @@ TEST_F(LayerTags, LycReplacesTheListAndFailureKeepsTheOldLayer) {
     NodePtr after = display_of(engine).root()->find("5");
     ASSERT_TRUE(after);
     EXPECT_NE(after, before);
-    EXPECT_EQ(after->get_image()->get_format(), 2);
+    EXPECT_EQ(after->get_image()->get_format(), PixelFormat::Alpha);
     EXPECT_EQ(after->get_image()->get_pixel(1, 1), 0x80ff0000u);
     EXPECT_EQ(display_of(engine).records().find("5")->size(), 1u);
     // The front page still shows nothing until flip.

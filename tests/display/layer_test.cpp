@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(Layer, HitTestUsesClipThresholdAndTransform) {
-    auto image = filled(8, 4, kFormatAlpha, 0xFF102030u);
+    auto image = filled(8, 4, PixelFormat::Alpha, 0xFF102030u);
     set_pixel(*image, 5, 1, 0x7F000000u);  // alpha 127
     auto l = make_layer(image);
     l->set_left(4);
@@ -68,7 +68,7 @@ TEST_F(Layer, HitTestUsesClipThresholdAndTransform) {
     EXPECT_TRUE(l->hit_test_at(19, 9));
     EXPECT_FALSE(l->hit_test_at(20, 9));
     // an 8-bit image has no alpha: any threshold above 0 makes it unclickable
-    auto grey = make_layer(filled(4, 4, kFormatGrey, 200));
+    auto grey = make_layer(filled(4, 4, PixelFormat::Grey, 200));
     grey->prepare(CMatrix2D(), 255);
     EXPECT_TRUE(grey->hit_test_at(1, 1));
     grey->set_clickablethreshold(1);
@@ -76,8 +76,8 @@ TEST_F(Layer, HitTestUsesClipThresholdAndTransform) {
 }
 
 TEST_F(Layer, PointerEventsAreQueuedAndTopmostFirst) {
-    auto lower = std::make_shared<CCorvaneLayer>(renderer, nullptr, make_layer(filled(8, 8, kFormatAlpha, ~0u)));
-    auto upper = std::make_shared<CCorvaneLayer>(renderer, nullptr, make_layer(filled(4, 4, kFormatAlpha, ~0u)));
+    auto lower = std::make_shared<CCorvaneLayer>(renderer, nullptr, make_layer(filled(8, 8, PixelFormat::Alpha, ~0u)));
+    auto upper = std::make_shared<CCorvaneLayer>(renderer, nullptr, make_layer(filled(4, 4, PixelFormat::Alpha, ~0u)));
     auto root = std::make_shared<CCorvaneLayer>(renderer, nullptr);
     root->set_child("1", lower);
     root->set_child("2", upper);
@@ -119,7 +119,7 @@ TEST_F(Layer, PointerEventsAreQueuedAndTopmostFirst) {
 }
 
 TEST_F(Layer, AppearingUnderThePointerIsNoRollover) {
-    auto l = make_layer(filled(4, 4, kFormatAlpha, ~0u));
+    auto l = make_layer(filled(4, 4, PixelFormat::Alpha, ~0u));
     l->prepare(CMatrix2D(), 255);  // world matrix known
     l->set_visible(false);
     l->set_event_handler(kEventRollover, logger("over"));
@@ -134,7 +134,7 @@ TEST_F(Layer, AppearingUnderThePointerIsNoRollover) {
 }
 
 TEST_F(Layer, DragFollowsThePointerUnderAScaledParent) {
-    auto l = make_layer(filled(4, 4, kFormatAlpha, ~0u));
+    auto l = make_layer(filled(4, 4, PixelFormat::Alpha, ~0u));
     l->set_draggable(true);
     l->set_event_handler(kEventClick, logger("click"));
     l->set_event_handler(kEventDragIn, logger("in"));
@@ -169,21 +169,21 @@ TEST_F(Layer, DragFollowsThePointerUnderAScaledParent) {
 }
 
 TEST_F(Layer, MaskAcceptance) {
-    auto l = make_layer(filled(4, 4, kFormatAlpha, ~0u));
-    l->set_mask(filled(4, 3, kFormatGrey, 9));
+    auto l = make_layer(filled(4, 4, PixelFormat::Alpha, ~0u));
+    l->set_mask(filled(4, 3, PixelFormat::Grey, 9));
     EXPECT_FALSE(l->get_mask());
-    l->set_mask(filled(4, 4, kFormatAlpha, 9));
+    l->set_mask(filled(4, 4, PixelFormat::Alpha, 9));
     EXPECT_FALSE(l->get_mask());
-    l->set_mask(filled(4, 4, kFormatGrey, 9));
+    l->set_mask(filled(4, 4, PixelFormat::Grey, 9));
     EXPECT_TRUE(l->get_mask());
-    l->set_image(filled(4, 4, kFormatAlpha, ~0u));  // a new image drops the mask
+    l->set_image(filled(4, 4, PixelFormat::Alpha, ~0u));  // a new image drops the mask
     EXPECT_FALSE(l->get_mask());
 }
 
 // ---- drawing through the compositor ----
 
 TEST_F(Layer, MovedLayerIsBlendedStraightFromItsImage) {
-    auto image = filled(3, 2, kFormatOpaque, 0x00112233u);
+    auto image = filled(3, 2, PixelFormat::Opaque, 0x00112233u);
     auto l = make_layer(image);
     l->set_left(-1);
     l->set_top(15);
@@ -197,7 +197,7 @@ TEST_F(Layer, MovedLayerIsBlendedStraightFromItsImage) {
 
 TEST_F(Layer, MirroredAndTurnedLayersKeepEveryColumn) {
     // columns 10, 20, 30, 40 of a 4 x 1 image
-    auto image = make_surface(4, 1, kFormatAlpha);
+    auto image = make_surface(4, 1, PixelFormat::Alpha);
     for (int x = 0; x < 4; ++x) set_pixel(*image, x, 0, 0xFF000000u | uint32_t(10 * (x + 1)));
     auto l = make_layer(image);
     l->set_anchorx(2);
@@ -224,7 +224,7 @@ TEST_F(Layer, MirroredAndTurnedLayersKeepEveryColumn) {
 }
 
 TEST_F(Layer, TurnedOpaqueImageHasTransparentCorners) {
-    auto l = make_layer(filled(8, 8, kFormatOpaque, 0x00FFFFFFu));
+    auto l = make_layer(filled(8, 8, PixelFormat::Opaque, 0x00FFFFFFu));
     l->set_anchorx(4);
     l->set_anchory(4);
     l->set_left(4);
@@ -238,8 +238,8 @@ TEST_F(Layer, TurnedOpaqueImageHasTransparentCorners) {
 }
 
 TEST_F(Layer, PictureFollowsImageContent) {
-    auto image = filled(4, 4, kFormatAlpha, 0xFF0000FFu);
-    auto mask = filled(4, 4, kFormatGrey, 255);
+    auto image = filled(4, 4, PixelFormat::Alpha, 0xFF0000FFu);
+    auto mask = filled(4, 4, PixelFormat::Grey, 255);
     auto l = make_layer(image);
     l->set_mask(mask);
     l->draw(CMatrix2D(), 255);
@@ -257,8 +257,8 @@ TEST_F(Layer, PictureFollowsImageContent) {
 
 TEST_F(Layer, IntermediateGroupAppliesOpacityOnce) {
     auto root = std::make_shared<CCorvaneLayer>(renderer, nullptr);
-    auto a = std::make_shared<CCorvaneLayer>(renderer, nullptr, make_layer(filled(4, 4, kFormatOpaque, 0xFFFF00u)));
-    auto b = std::make_shared<CCorvaneLayer>(renderer, nullptr, make_layer(filled(4, 4, kFormatOpaque, 0x0000FFu)));
+    auto a = std::make_shared<CCorvaneLayer>(renderer, nullptr, make_layer(filled(4, 4, PixelFormat::Opaque, 0xFFFF00u)));
+    auto b = std::make_shared<CCorvaneLayer>(renderer, nullptr, make_layer(filled(4, 4, PixelFormat::Opaque, 0x0000FFu)));
     b->set_left(2);
     root->set_child("g.1", a);
     root->set_child("g.2", b);
@@ -285,24 +285,24 @@ TEST_F(Layer, IntermediateGroupAppliesOpacityOnce) {
 // A whole frame of turned, scaled, mirrored, masked and half-transparent layers in
 // every mode is the same picture through the reference and the vector paths.
 TEST(LayerScene, VectorPathsDrawTheSamePicture) {
-    auto draw_scene = [](CompositeImpl impl, int target_format) {
+    auto draw_scene = [](CompositeImpl impl, PixelFormat target_format) {
         set_best_composite_impl(impl);
         auto renderer = std::make_shared<CTestRenderer>(96, 64, target_format);
         auto root = std::make_shared<CCorvaneLayer>(renderer, nullptr);
         uint32_t seed = 7;
-        auto image = [&](int w, int h, int format) {
+        auto image = [&](int w, int h, PixelFormat format) {
             auto s = make_surface(w, h, format);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     seed = seed * 1103515245u + 12345u;
-                    set_pixel(*s, x, y, format == kFormatOpaque ? seed | 0xFF000000u : seed);
+                    set_pixel(*s, x, y, format == PixelFormat::Opaque ? seed | 0xFF000000u : seed);
                 }
             return s;
         };
         for (int i = 0; i < 10; ++i) {
             auto layer = renderer->create_layer();
-            layer->set_image(image(20 + i, 15 + i, i % 3 == 0 ? kFormatOpaque : kFormatAlpha));
-            if (i % 4 == 1) layer->set_mask(image(20 + i, 15 + i, kFormatGrey));
+            layer->set_image(image(20 + i, 15 + i, i % 3 == 0 ? PixelFormat::Opaque : PixelFormat::Alpha));
+            if (i % 4 == 1) layer->set_mask(image(20 + i, 15 + i, PixelFormat::Grey));
             layer->set_left(i * 8 - 6);
             layer->set_top(i * 5 - 4);
             layer->set_anchorx(10);
@@ -312,7 +312,7 @@ TEST(LayerScene, VectorPathsDrawTheSamePicture) {
             layer->set_yscale(0x10000 + i * 0x1000);
             layer->set_reversex(i % 2 == 1);
             layer->set_alpha(i % 3 == 1 ? 150 : 255);
-            layer->set_layermode(i % 5);
+            layer->set_layermode(static_cast<LayerMode>(i % 5));
             layer->set_colorkey(0x000000);
             layer->set_clip(i == 4 ? CRect::from_size(-3, 2, 40, 9) : CRect());
             root->set_child(std::to_string(i), std::make_shared<CCorvaneLayer>(renderer, nullptr, layer));
@@ -324,12 +324,12 @@ TEST(LayerScene, VectorPathsDrawTheSamePicture) {
             for (int x = 0; x < 96; ++x) pixels.push_back(renderer->screen()->get_pixel(x, y));
         return pixels;
     };
-    for (int format : {kFormatOpaque, kFormatAlpha}) {
+    for (PixelFormat format : {PixelFormat::Opaque, PixelFormat::Alpha}) {
         const auto ref = draw_scene(CompositeImpl::Reference, format);
         EXPECT_GT(std::count_if(ref.begin(), ref.end(), [](uint32_t p) { return p != 0; }), 3000);
         for (CompositeImpl impl : {CompositeImpl::Sse2, CompositeImpl::Avx2}) {
             if (!composite_impl_available(impl)) continue;
-            EXPECT_EQ(draw_scene(impl, format), ref) << composite_impl_name(impl) << " format " << format;
+            EXPECT_EQ(draw_scene(impl, format), ref) << composite_impl_name(impl) << " format " << static_cast<int>(format);
         }
     }
     set_best_composite_impl(CompositeImpl::Best);

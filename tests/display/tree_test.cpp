@@ -247,11 +247,11 @@ TEST_F(Tree, ApplyProperties) {
     EXPECT_TRUE(o.get_reversex());
     EXPECT_FALSE(o.get_visible());
     EXPECT_EQ(o.get_clip(), CRect::from_size(1, 2, 3, 4));
-    EXPECT_EQ(o.get_layermode(), kLayerScreen);
+    EXPECT_EQ(o.get_layermode(), LayerMode::Screen);
     // a clip of other than four parts and unknown modes are ignored
     apply_display_properties(o, {{"clip", "1,2,3"}, {"layermode", "overlay"}, {"xscale", "33"}});
     EXPECT_EQ(o.get_clip(), CRect::from_size(1, 2, 3, 4));
-    EXPECT_EQ(o.get_layermode(), kLayerScreen);
+    EXPECT_EQ(o.get_layermode(), LayerMode::Screen);
     EXPECT_EQ(o.get_xscale(), 21626);  // 0 + 33 x 65536 / 100
     EXPECT_EQ(percent_to_fixed(-101), -0x10000 - 655);
 }

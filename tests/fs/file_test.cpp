@@ -2,11 +2,14 @@
 // factories and path values.
 #include "fs_fixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fs/file_factory.h"
 #include "fs/file_name.h"
 #include "fs/paths.h"
+#include "fs/game_file.h"
 
 namespace corvane {
 namespace {
@@ -30,10 +33,10 @@ TEST_F(CFileTest, ReadSeekTellStayInsideTheEntry) {
     EXPECT_EQ(f.tell(), 0);
 
     EXPECT_EQ(f.seek(40, 0), 0);
-    EXPECT_EQ(f.read(buf, 100), 10); // 100 bytes asked 10 before the end
+    EXPECT_EQ(f.read(buf, 100), 10u); // 100 bytes asked 10 before the end
     EXPECT_EQ(std::string(buf, 10), "0123456789");
     EXPECT_EQ(f.tell(), 50);
-    EXPECT_EQ(f.read(buf, 1), 0);
+    EXPECT_EQ(f.read(buf, 1), 0u);
 
     // Relative seeks that would leave the entry move nothing and return 0.
     EXPECT_EQ(f.seek(-5, 1), 0);
@@ -53,19 +56,19 @@ TEST_F(CFileTest, ReadSeekTellStayInsideTheEntry) {
         EXPECT_EQ(f.seek(offset, origin), 0);
         EXPECT_EQ(f.tell(), -1);
         std::memset(buf, '?', sizeof buf);
-        EXPECT_EQ(f.read(buf, 100), 0);
+        EXPECT_EQ(f.read(buf, 100), 0u);
         EXPECT_EQ(buf[0], '?');
     }
     // From outside, a relative seek may come back in.
-    f.seek(60, 0);
+    EXPECT_EQ(f.seek(60, 0), 0);
     EXPECT_EQ(f.seek(-20, 1), 0);
     EXPECT_EQ(f.tell(), 40);
-    EXPECT_EQ(f.read(buf, 3), 3);
+    EXPECT_EQ(f.read(buf, 3), 3u);
     EXPECT_EQ(std::string(buf, 3), "012");
     EXPECT_EQ(f.seek(0, 7), -1); // no such origin
 
     EXPECT_EQ(f.close(), 0);
-    EXPECT_EQ(f.read(buf, 1), 0);
+    EXPECT_EQ(f.read(buf, 1), 0u);
     EXPECT_EQ(f.seek(0, 0), -1);
     EXPECT_EQ(f.tell(), -1);
     EXPECT_EQ(f.size(), 0);
@@ -76,7 +79,7 @@ TEST_F(CFileTest, ReadSeekTellStayInsideTheEntry) {
     write_file("loose.bin", digits(30));
     ASSERT_FALSE(f.open("loose.bin"));
     EXPECT_EQ(f.seek(-10, 2), 0);
-    EXPECT_EQ(f.read(buf, 100), 10);
+    EXPECT_EQ(f.read(buf, 100), 10u);
     EXPECT_EQ(f.seek(5, 1), 0);
     EXPECT_EQ(f.tell(), 30);
 }
@@ -88,7 +91,7 @@ TEST_F(CFileTest, PlainFileOpensRegularFilesOnly) {
     EXPECT_TRUE(f.open("dir")); // fopen would take a directory
     EXPECT_TRUE(f.open("fifo")); // and would wait for a writer here
     EXPECT_TRUE(f.open("missing"));
-    EXPECT_EQ(f.read(nullptr, 5), 0);
+    EXPECT_EQ(f.read(nullptr, 5), 0u);
     EXPECT_EQ(f.seek(0, 0), -1);
     EXPECT_EQ(f.tell(), -1);
     EXPECT_EQ(f.size(), -1);
@@ -100,7 +103,7 @@ TEST_F(CFileTest, PlainFileOpensRegularFilesOnly) {
     EXPECT_EQ(f.size(), 5);
     EXPECT_EQ(f.tell(), 2);
     char buf[8];
-    EXPECT_EQ(f.read(buf, 8), 3);
+    EXPECT_EQ(f.read(buf, 8), 3u);
     EXPECT_EQ(std::string(buf, 3), "llo");
     EXPECT_EQ(f.close(), 0);
     EXPECT_EQ(f.name(), "");
@@ -114,6 +117,42 @@ TEST_F(CFileTest, PlainFileOpensRegularFilesOnly) {
     EXPECT_EQ(dynamic_cast<CPackFile*>(b.get()), nullptr);
     EXPECT_NE(dynamic_cast<CCorvanePackFile*>(a->clone().get()), nullptr);
     EXPECT_FALSE(a->clone()->is_open());
+}
+
+// Sizes and positions past 2 and 4 GiB, in a sparse 5 GiB file with bytes near its end.
+TEST_F(CFileTest, SizesAndPositionsPastFourGiB) {
+    const int64_t size = int64_t(5) << 30, at = size - 100;
+    const int fd = ::open("big.bin", O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "tail", 4, at), 4);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    ::close(fd);
+
+    CFile plain;
+    ASSERT_FALSE(plain.open("big.bin"));
+    EXPECT_EQ(plain.size(), size);
+    ASSERT_EQ(plain.seek(at, 0), 0);
+    EXPECT_EQ(plain.tell(), at);
+    char buf[128] = {};
+    EXPECT_EQ(plain.read(buf, 4), 4u);
+    EXPECT_EQ(std::string(buf, 4), "tail");
+
+    // A loose game file is an entry of that size, with the entry's limits.
+    CCorvanePackFile loose;
+    ASSERT_FALSE(loose.open("big.bin"));
+    EXPECT_EQ(loose.size(), size);
+    ASSERT_EQ(loose.seek(-100, 2), 0);
+    EXPECT_EQ(loose.tell(), at);
+    EXPECT_EQ(loose.read(buf, sizeof buf), 100u);
+    EXPECT_EQ(std::string(buf, 4), "tail");
+    EXPECT_EQ(loose.seek(-size - 1, 1), 0);  // would leave the entry: nothing moves
+    EXPECT_EQ(loose.tell(), size);
+    EXPECT_EQ(loose.seek(INT64_MAX, 1), 0);  // likewise, without overflowing
+    EXPECT_EQ(loose.tell(), size);
+
+    // Reading it whole is refused rather than asking for 5 GiB of memory.
+    std::string whole;
+    EXPECT_TRUE(read_game_file("big.bin", whole));
 }
 
 TEST(FileName, Parts) {

@@ -59,7 +59,7 @@ protected:
         CCorvanePackFile f;
         if (f.open(name.c_str())) return "<missing>";
         std::string out(size_t(f.size()), '\0');
-        if (f.read(out.data(), unsigned(out.size())) != f.size()) return "<short>";
+        if (f.read(out.data(), out.size()) != out.size()) return "<short>";
         return out;
     }
     static std::string entry_file(const std::string& name) {

@@ -102,6 +102,15 @@ TEST(PackHeader, RecordLayoutAndRoundTrip) {
     CPackFile::CHeader h;
     EXPECT_FALSE(r.read(1, h));
     EXPECT_EQ(h, CPackFile::CHeader("root.pfs", 1234, 56));
+    // The record's fields are 32-bit: a value beyond them is written as -1, which the
+    // index reader refuses, never cut to another place.
+    CArchive big;
+    big.write(1, CPackFile::CHeader("root.pfs", int64_t(INT32_MAX) + 1, 56));
+    const std::string big_body = big.finish_string();
+    CArchive big_in;
+    big_in.open(big_body.data(), big_body.size());
+    ASSERT_FALSE(big_in.read(1, h));
+    EXPECT_EQ(h, CPackFile::CHeader("root.pfs", -1, 56));
 }
 
 struct CExeCase {
@@ -281,7 +290,9 @@ TEST_F(CPackFormatTest, CutAndCorruptedPacksNeverReadOutOfBounds) {
             clear_pack_cache();
             write_file("t.pfs", bytes);
             CPackFile f;
-            f.load_index("t.pfs", true); // no volume search: a thousand loads follow
+            // No volume search: a thousand loads follow. A damaged index may fail; what it
+            // kept is checked below.
+            (void)f.load_index("t.pfs", true);
             auto it = pack_index().find("t.pfs");
             if (it == pack_index().end()) return;
             for (const auto& [name, h] : it->second) {

@@ -113,7 +113,7 @@ void check_pixels(const fs::path& game, const std::string& expectations) {
         }
         ASSERT_TRUE(x >= 0 && y >= 0 && x < picture->get_width() && y < picture->get_height()) << line;
         uint32_t p = picture->get_pixel(x, y);
-        if (picture->get_format() == corvane::kFormatGrey) p = p * 0x010101u;
+        if (picture->get_format() == corvane::PixelFormat::Grey) p = p * 0x010101u;
         char actual[8];
         std::snprintf(actual, sizeof actual, "%06x", p & 0xFFFFFFu);
         EXPECT_EQ(actual, colour) << file << " at " << x << ", " << y;

@@ -15,11 +15,12 @@ namespace {
 // Pixels as 0xAARRGGBB words.
 uint32_t grey(int v, int a) { return uint32_t(a) << 24 | uint32_t(v) * 0x010101u; }
 
+// Formats and modes by number, as the tables below list them.
 CBlendParams params(int target, int mode, int kind, int alpha, uint32_t key = 0) {
     CBlendParams p;
-    p.target_format = target;
-    p.mode = mode;
-    p.source_kind = kind;
+    p.target_format = static_cast<PixelFormat>(target);
+    p.mode = static_cast<LayerMode>(mode);
+    p.source_format = static_cast<PixelFormat>(kind);
     p.alpha = alpha;
     p.colorkey = key;
     return p;
@@ -186,17 +187,17 @@ TEST(CompositeBlend, AlphaTargetDivisionExhaustive) {
 TEST(CompositeBlend, CopyRowMakesOpaqueSourceOpaque) {
     const uint32_t src[3] = {0x00102030u, 0x7F405060u, 0xFF000000u};
     uint32_t dst[3] = {};
-    copy_row(reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), 3, 1);
+    copy_row(reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), 3, PixelFormat::Opaque);
     EXPECT_EQ(dst[0], 0xFF102030u);
     EXPECT_EQ(dst[1], 0xFF405060u);
-    copy_row(reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), 3, 2);
+    copy_row(reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), 3, PixelFormat::Alpha);
     EXPECT_EQ(dst[0], 0x00102030u);
     EXPECT_EQ(dst[1], 0x7F405060u);
 }
 
 TEST(CompositeBlend, BlendRectTouchesOnlyItsRectangleAndBumpsSerial) {
-    auto target = make_surface(8, 6, 1);
-    auto source = make_surface(4, 4, 2);
+    auto target = make_surface(8, 6, PixelFormat::Opaque);
+    auto source = make_surface(4, 4, PixelFormat::Alpha);
     ASSERT_TRUE(target && source);
     target->fill(0xFF000000u);
     source->fill(0xFFFFFFFFu);
@@ -233,7 +234,7 @@ void make_image(Image& im, std::mt19937& rng, int w, int h, int format, bool mas
     im.src = CResampleSource();
     im.src.image_rows = im.rows.data();
     im.src.mask_rows = masked ? im.mask_rows.data() : nullptr;
-    im.src.image_format = format;
+    im.src.image_format = static_cast<PixelFormat>(format);
     im.src.width = w;
     im.src.height = h;
     im.src.interpolate = interpolate;
@@ -301,7 +302,7 @@ TEST(CompositeResample, VectorPathsMatchReference) {
             walk.y0 = int64_t(rng() % (h * 2 * 65536)) - int64_t(h) * 65536 / 2;
             if (trial % 10 == 0) walk.x0 -= int64_t(1) << 40;  // wholly outside
             const int ow = 1 + int(rng() % 50), oh = 1 + int(rng() % 40);
-            auto ref = make_surface(ow, oh, 2), fast = make_surface(ow, oh, 2);
+            auto ref = make_surface(ow, oh, PixelFormat::Alpha), fast = make_surface(ow, oh, PixelFormat::Alpha);
             ASSERT_TRUE(ref && fast);
             const bool o1 = resample_rect(*ref, im.src, walk, CompositeImpl::Reference);
             const bool o2 = resample_rect(*fast, im.src, walk, impl);

@@ -42,7 +42,7 @@ std::shared_ptr<CSurface> decode_png(const std::string& bytes, CPng* png_out = n
 struct PngCase {
     const char* name;
     test::PngSpec desc;
-    int format;
+    PixelFormat format;
     std::vector<int> first;  // the bytes of pixel (0, 0) as stored in the surface
     std::vector<int> last;   // and of the last pixel of the last row
 };
@@ -50,43 +50,43 @@ struct PngCase {
 std::vector<PngCase> png_cases() {
     std::vector<PngCase> c;
     // Grey stays 8-bit; depths below 8 are expanded to the full range.
-    c.push_back({"grey8", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {10, 200}}, kFormatGrey, {10}, {200}});
-    c.push_back({"grey1", {8, 1, PNG_COLOR_TYPE_GRAY, 1, {0x81}}, kFormatGrey, {255}, {255}});
-    c.push_back({"grey4", {2, 1, PNG_COLOR_TYPE_GRAY, 4, {0x3F}}, kFormatGrey, {0x33}, {0xFF}});
-    c.push_back({"grey16", {1, 1, PNG_COLOR_TYPE_GRAY, 16, {0xAB, 0xCD}}, kFormatGrey, {0xAB}, {0xAB}});
+    c.push_back({"grey8", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {10, 200}}, PixelFormat::Grey, {10}, {200}});
+    c.push_back({"grey1", {8, 1, PNG_COLOR_TYPE_GRAY, 1, {0x81}}, PixelFormat::Grey, {255}, {255}});
+    c.push_back({"grey4", {2, 1, PNG_COLOR_TYPE_GRAY, 4, {0x3F}}, PixelFormat::Grey, {0x33}, {0xFF}});
+    c.push_back({"grey16", {1, 1, PNG_COLOR_TYPE_GRAY, 16, {0xAB, 0xCD}}, PixelFormat::Grey, {0xAB}, {0xAB}});
     // A grey tRNS does not turn grey into colour.
     {
-        PngCase g{"grey_trns", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {5, 6}}, kFormatGrey, {5}, {6}};
+        PngCase g{"grey_trns", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {5, 6}}, PixelFormat::Grey, {5}, {6}};
         g.desc.transparency = {5};
         c.push_back(g);
     }
-    c.push_back({"rgb8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}}, kFormatOpaque, {3, 2, 1, 255}, {6, 5, 4, 255}});
-    c.push_back({"rgb16", {1, 1, PNG_COLOR_TYPE_RGB, 16, {0x11, 0xFF, 0x22, 0xFF, 0x33, 0xFF}}, kFormatOpaque,
+    c.push_back({"rgb8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}}, PixelFormat::Opaque, {3, 2, 1, 255}, {6, 5, 4, 255}});
+    c.push_back({"rgb16", {1, 1, PNG_COLOR_TYPE_RGB, 16, {0x11, 0xFF, 0x22, 0xFF, 0x33, 0xFF}}, PixelFormat::Opaque,
                  {0x33, 0x22, 0x11, 255}, {0x33, 0x22, 0x11, 255}});
-    c.push_back({"rgba8", {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 5, 6, 7, 0}}, kFormatAlpha,
+    c.push_back({"rgba8", {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 5, 6, 7, 0}}, PixelFormat::Alpha,
                  {3, 2, 1, 4}, {7, 6, 5, 0}});
-    c.push_back({"rgba16", {1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x10, 1, 0x20, 2, 0x30, 3, 0x80, 4}}, kFormatAlpha,
+    c.push_back({"rgba16", {1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x10, 1, 0x20, 2, 0x30, 3, 0x80, 4}}, PixelFormat::Alpha,
                  {0x30, 0x20, 0x10, 0x80}, {0x30, 0x20, 0x10, 0x80}});
-    c.push_back({"grey_alpha", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 100, 50, 255}}, kFormatAlpha,
+    c.push_back({"grey_alpha", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 100, 50, 255}}, PixelFormat::Alpha,
                  {9, 9, 9, 100}, {50, 50, 50, 255}});
     {
-        PngCase p{"palette", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}}, kFormatOpaque, {30, 20, 10, 255}, {60, 50, 40, 255}};
+        PngCase p{"palette", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}}, PixelFormat::Opaque, {30, 20, 10, 255}, {60, 50, 40, 255}};
         p.desc.palette = {{10, 20, 30}, {40, 50, 60}};
         c.push_back(p);
         PngCase t = p;
         t.name = "palette_trns";
         t.desc.transparency = {0};  // entry 0 transparent, entry 1 opaque (absent)
-        t.format = kFormatAlpha;
+        t.format = PixelFormat::Alpha;
         t.first = {30, 20, 10, 0};
         t.last = {60, 50, 40, 255};
         c.push_back(t);
-        PngCase q{"palette2bit", {4, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x1B}}, kFormatOpaque, {30, 20, 10, 255}, {0, 0, 0, 255}};
+        PngCase q{"palette2bit", {4, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x1B}}, PixelFormat::Opaque, {30, 20, 10, 255}, {0, 0, 0, 255}};
         q.desc.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {0, 0, 0}};
         c.push_back(q);
     }
     {
         // Interlaced, 3 x 3, so several passes write into the same rows.
-        PngCase i{"interlaced", {3, 3, PNG_COLOR_TYPE_RGB, 8, {}}, kFormatOpaque, {0, 0, 0, 255}, {8, 8, 8, 255}};
+        PngCase i{"interlaced", {3, 3, PNG_COLOR_TYPE_RGB, 8, {}}, PixelFormat::Opaque, {0, 0, 0, 255}, {8, 8, 8, 255}};
         for (int k = 0; k < 9; ++k) i.desc.rows.insert(i.desc.rows.end(), {uint8_t(k), uint8_t(k), uint8_t(k)});
         i.desc.interlaced = true;
         c.push_back(i);
@@ -134,8 +134,8 @@ TEST(PngDecode, RejectsWhatIsNotPng) {
 }
 
 TEST(PngWrite, RoundTripOfEachFormatWithText) {
-    for (int format : {kFormatGrey, kFormatOpaque, kFormatAlpha}) {
-        SCOPED_TRACE(format);
+    for (PixelFormat format : {PixelFormat::Grey, PixelFormat::Opaque, PixelFormat::Alpha}) {
+        SCOPED_TRACE(static_cast<int>(format));
         CSurface src;
         ASSERT_FALSE(src.create(3, 2, format, 0));
         for (int y = 0; y < 2; ++y)
@@ -150,7 +150,7 @@ TEST(PngWrite, RoundTripOfEachFormatWithText) {
         for (int y = 0; y < 2; ++y)
             for (int i = 0; i < src.get_pitch(); ++i) {
                 // Format 1 keeps only colour; the decoder writes 255 as the fourth byte.
-                const int want = format == kFormatOpaque && i % 4 == 3 ? 255 : src.get_row(y)[i];
+                const int want = format == PixelFormat::Opaque && i % 4 == 3 ? 255 : src.get_row(y)[i];
                 EXPECT_EQ(back->get_row(y)[i], want) << "y " << y << " byte " << i;
             }
     }
@@ -162,7 +162,7 @@ TEST(PngWrite, RejectsBadInput) {
     std::vector<uint8_t> out;
     EXPECT_TRUE(png.save(empty, out, -1));
     CSurface s;
-    ASSERT_FALSE(s.create(1, 1, kFormatAlpha, 0));
+    ASSERT_FALSE(s.create(1, 1, PixelFormat::Alpha, 0));
     EXPECT_TRUE(png.save(s, out, 10));
     EXPECT_FALSE(png.save(s, out, -1));
     EXPECT_FALSE(out.empty());
@@ -181,7 +181,7 @@ TEST_F(PngFileTest, ScreenshotReplacesTargetAtomically) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto s = decode_png(bytes);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->get_format(), kFormatOpaque);  // 8-bit RGB
+    EXPECT_EQ(s->get_format(), PixelFormat::Opaque);  // 8-bit RGB
     EXPECT_EQ(bgra(*s, 1, 1), (std::vector<int>{10, 11, 12, 255}));
     // A folder that does not exist fails without touching anything.
     EXPECT_TRUE(write_png_file("missing/shot.png", frame, 2, 2, 8));
@@ -196,7 +196,7 @@ TEST(JpegDecode, ColourGreyAndAlphaPlane) {
     auto s = std::make_shared<CSurface>();
     const std::string colour = test::flat_jpeg(16, 8, 200, 100, 50);
     ASSERT_FALSE(jpg.load(s, memory_file(colour)));
-    EXPECT_EQ(s->get_format(), kFormatOpaque);
+    EXPECT_EQ(s->get_format(), PixelFormat::Opaque);
     EXPECT_EQ(s->get_width(), 16);
     for (int y : {0, 7})
         for (int x : {0, 15}) {
@@ -206,7 +206,7 @@ TEST(JpegDecode, ColourGreyAndAlphaPlane) {
         }
 
     ASSERT_FALSE(jpg.load(s, memory_file(test::flat_grey_jpeg(8, 8, 77))));
-    EXPECT_EQ(s->get_format(), kFormatGrey);
+    EXPECT_EQ(s->get_format(), PixelFormat::Grey);
     EXPECT_TRUE(near(s->get_row(3)[3], 77));
 
     // Alpha from a second greyscale image; decoded twice to exercise the reused buffer.
@@ -217,7 +217,7 @@ TEST(JpegDecode, ColourGreyAndAlphaPlane) {
     for (int round = 0; round < 2; ++round) {
         ASSERT_FALSE(jpg.decode_memory(s, reinterpret_cast<const uint8_t*>(colour.data()), colour.size(),
                                        reinterpret_cast<const uint8_t*>(alpha.data()), alpha.size()));
-        EXPECT_EQ(s->get_format(), kFormatAlpha);
+        EXPECT_EQ(s->get_format(), PixelFormat::Alpha);
         EXPECT_TRUE(near(bgra(*s, 0, 0)[3], 0));
         EXPECT_TRUE(near(bgra(*s, 15, 7)[3], 255));
         EXPECT_TRUE(near(bgra(*s, 15, 7)[2], 200));
@@ -235,7 +235,7 @@ TEST(JpegDecode, AlphaPlanePictureOnTheScreen) {
     settings_.ini.height = 8;
     test::CTestStage fixture(settings_, &screen, 16, 8);
     CStage& stage = fixture.stage;
-    auto black = make_surface(16, 8, kFormatOpaque);
+    auto black = make_surface(16, 8, PixelFormat::Opaque);
     black->fill(0xFF000000u);
     std::vector<uint8_t> alpha_plane;
     for (int y = 0; y < 8; ++y)
@@ -307,7 +307,7 @@ TEST(PsdDecode, RawFourChannelsUndoesWhiteMatte) {
         {255, 128, 10, 0}, {255, 128, 20, 0}, {255, 128, 30, 0}, {128, 128, 255, 1}};
     auto s = decode_psd(test::psd_raw(h, planes));
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->get_format(), kFormatAlpha);
+    EXPECT_EQ(s->get_format(), PixelFormat::Alpha);
     EXPECT_EQ(bgra(*s, 0, 0), (std::vector<int>{255, 255, 255, 128}));
     EXPECT_EQ(bgra(*s, 1, 0), (std::vector<int>{1, 1, 1, 128}));
     EXPECT_EQ(bgra(*s, 2, 0), (std::vector<int>{30, 20, 10, 255}));
@@ -319,13 +319,13 @@ TEST(PsdDecode, ThreeChannelsAndAllTransparentAreOpaque) {
     h.channels = 3;
     auto s = decode_psd(test::psd_raw(h, {{1, 2}, {3, 4}, {5, 6}}));
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->get_format(), kFormatOpaque);
+    EXPECT_EQ(s->get_format(), PixelFormat::Opaque);
     EXPECT_EQ(bgra(*s, 1, 0), (std::vector<int>{6, 4, 2, 255}));
 
     h.channels = 4;
     s = decode_psd(test::psd_raw(h, {{1, 2}, {3, 4}, {5, 6}, {0, 0}}));
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->get_format(), kFormatAlpha);
+    EXPECT_EQ(s->get_format(), PixelFormat::Alpha);
     EXPECT_EQ(bgra(*s, 0, 0), (std::vector<int>{5, 3, 1, 255}));
 }
 
@@ -444,7 +444,7 @@ TEST(Mja, PlaysOnTheTimerClockAndStopsOnTheLastFrame) {
     CMja mja;
     ASSERT_FALSE(mja.open(s, memory_file(make_mja(10, 5, false)), false));
     EXPECT_EQ(mja.frames().size(), 10u);
-    EXPECT_EQ(s->get_format(), kFormatOpaque);
+    EXPECT_EQ(s->get_format(), PixelFormat::Opaque);
     EXPECT_TRUE(near(red_of(*s), 0));
     EXPECT_TRUE(mja.is_playing());
     mja.advance();  // starts the clock
@@ -472,7 +472,7 @@ TEST(Mja, LoopsAndCarriesAlpha) {
     auto s = std::make_shared<CSurface>();
     CMja mja;
     ASSERT_FALSE(mja.open(s, memory_file(make_mja(3, 10, true)), true));
-    EXPECT_EQ(s->get_format(), kFormatAlpha);
+    EXPECT_EQ(s->get_format(), PixelFormat::Alpha);
     EXPECT_TRUE(near(bgra(*s, 1, 1)[3], 250));
     mja.advance();
     advance_fixed_clock(250);  // frame 2 = the last: restarts
@@ -515,9 +515,9 @@ public:
     bool load(const std::shared_ptr<ISurface>& surface, const std::shared_ptr<CFile>& file) override {
         m_log->push_back(m_tag + ":" + file->name());
         std::string content(64, '\0');
-        content.resize(size_t(std::max(0, file->read(content.data(), unsigned(content.size())))));
+        content.resize(size_t(file->read(content.data(), content.size())));
         if (content != m_tag) return true;
-        return surface->create(1, 1, kFormatGrey, 0);
+        return surface->create(1, 1, PixelFormat::Grey, 0);
     }
 
 private:
@@ -530,8 +530,10 @@ class LoadFileTest : public test::CTempFolderTest {
 protected:
     void SetUp() override {
         test::CTempFolderTest::SetUp();
-        m_loaders.register_loader(std::make_shared<CRecordingLoader>("P", std::vector<std::string>{"png", "PNG"}, &m_log));
-        m_loaders.register_loader(std::make_shared<CRecordingLoader>("J", std::vector<std::string>{"jpg", "JPG"}, &m_log));
+        ASSERT_FALSE(m_loaders.register_loader(
+            std::make_shared<CRecordingLoader>("P", std::vector<std::string>{"png", "PNG"}, &m_log)));
+        ASSERT_FALSE(m_loaders.register_loader(
+            std::make_shared<CRecordingLoader>("J", std::vector<std::string>{"jpg", "JPG"}, &m_log)));
     }
     bool load(const std::string& name) {
         m_log.clear();
@@ -581,9 +583,9 @@ TEST_F(LoadFileTest, StandardDecodersThroughTheFileLayer) {
     ASSERT_FALSE(loaders->load_file(s, "a"));
     EXPECT_EQ(s->get_pixel(0, 0), 42u);
     ASSERT_FALSE(loaders->load_file(s, "b"));
-    EXPECT_EQ(s->get_format(), kFormatOpaque);
+    EXPECT_EQ(s->get_format(), PixelFormat::Opaque);
     ASSERT_FALSE(loaders->load_file(s, "c"));
-    EXPECT_EQ(s->get_format(), kFormatAlpha);
+    EXPECT_EQ(s->get_format(), PixelFormat::Alpha);
     EXPECT_EQ(bgra(*s, 1, 0), (std::vector<int>{6, 4, 2, 255}));
 }
 
@@ -725,16 +727,17 @@ TEST(DamagedFiles, NeverCrash) {
     };
     auto jpg_decode = [](const std::string& b) {
         CJpg jpg;
-        jpg.load(std::make_shared<CSurface>(), memory_file(b));
+        (void)jpg.load(std::make_shared<CSurface>(), memory_file(b));  // only surviving counts
     };
     const std::string alpha_plane = test::flat_grey_jpeg(16, 8, 128);
     auto jpg_alpha_decode = [&](const std::string& b) {
         CJpg jpg;
-        jpg.decode_memory(std::make_shared<CSurface>(), reinterpret_cast<const uint8_t*>(b.data()), b.size(),
-                          reinterpret_cast<const uint8_t*>(alpha_plane.data()), alpha_plane.size());
+        // Only surviving counts.
+        (void)jpg.decode_memory(std::make_shared<CSurface>(), reinterpret_cast<const uint8_t*>(b.data()), b.size(),
+                                reinterpret_cast<const uint8_t*>(alpha_plane.data()), alpha_plane.size());
         const std::string colour = test::flat_jpeg(16, 8, 1, 2, 3);
-        jpg.decode_memory(std::make_shared<CSurface>(), reinterpret_cast<const uint8_t*>(colour.data()),
-                          colour.size(), reinterpret_cast<const uint8_t*>(b.data()), b.size());
+        (void)jpg.decode_memory(std::make_shared<CSurface>(), reinterpret_cast<const uint8_t*>(colour.data()),
+                                colour.size(), reinterpret_cast<const uint8_t*>(b.data()), b.size());
     };
     auto psd_decode = [](const std::string& b) { decode_psd(b); };
     auto mja_decode = [](const std::string& b) {

@@ -107,8 +107,8 @@ TEST(DisplayObject, SettersSetTheirChangeFlags) {
         {"alpha", [](CDisplayObject& o) { o.set_alpha(3); }, 0},
         {"visible", [](CDisplayObject& o) { o.set_visible(false); }, 0},
         {"clip", [](CDisplayObject& o) { o.set_clip(CRect::from_size(0, 0, 4, 4)); }, 2},
-        {"layermode 3", [](CDisplayObject& o) { o.set_layermode(3); }, 4},
-        {"layermode 1", [](CDisplayObject& o) { o.set_layermode(1); }, 0},
+        {"layermode colour key", [](CDisplayObject& o) { o.set_layermode(LayerMode::ColorKey); }, 4},
+        {"layermode add", [](CDisplayObject& o) { o.set_layermode(LayerMode::Add); }, 0},
         {"same left", [](CDisplayObject& o) { o.set_left(0); }, 0},
     };
     for (const auto& c : cases) {

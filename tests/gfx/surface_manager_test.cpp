@@ -20,7 +20,7 @@ public:
         int w = 0, h = 0;
         if (std::sscanf(text, "%d %d", &w, &h) != 2) return true;
         ++decodes;
-        return surface->create(w, h, kFormatGrey, 0);
+        return surface->create(w, h, PixelFormat::Grey, 0);
     }
     int decodes = 0;
 };
@@ -33,7 +33,7 @@ protected:
         ASSERT_FALSE(m_renderer->initialize(nullptr, 8, 8));
         m_loaders = std::make_shared<CImageLoaders>();
         m_loader = std::make_shared<CSizeLoader>();
-        m_loaders->register_loader(m_loader);
+        ASSERT_FALSE(m_loaders->register_loader(m_loader));
         write_file("a.img", "100 10");  // 1000 bytes
         write_file("b.img", "200 10");  // 2000
         write_file("c.img", "300 10");  // 3000
@@ -89,6 +89,49 @@ TEST_F(SurfaceManagerTest, SharedByNameWithCounts) {
     EXPECT_EQ(one->get_width(), 100);
 }
 
+TEST_F(SurfaceManagerTest, LeaseGivesBackUnlessHandedOver) {
+    auto m = manager(100000);
+    {
+        CSurfaceLease lease = m.lease("a");
+        ASSERT_TRUE(lease);
+        EXPECT_EQ(m.get_ref_count(lease.get()), 1);
+    }
+    EXPECT_EQ(m.get_cached().count("a"), 1u);  // given back when the lease ended
+    std::shared_ptr<ISurface> kept;
+    {
+        CSurfaceLease lease = m.lease("a");
+        kept = lease.hand_over();
+        EXPECT_FALSE(lease);
+    }
+    EXPECT_EQ(m.get_ref_count(kept), 1);  // now the holder's to give back
+    {
+        CSurfaceLease lease = m.lease("a");
+        EXPECT_EQ(m.get_ref_count(kept), 2);
+        lease.give_back();
+        EXPECT_EQ(m.get_ref_count(kept), 1);
+    }
+    EXPECT_EQ(m.get_ref_count(kept), 1);  // given back once, however the lease ends
+    {
+        // Moving passes the duty on; assigning over a lease gives back what it held.
+        CSurfaceLease first = m.lease("b");
+        CSurfaceLease second = std::move(first);
+        EXPECT_FALSE(first);
+        const std::shared_ptr<ISurface> b = second.get();
+        EXPECT_EQ(m.get_ref_count(b), 1);
+        second = m.lease("c");
+        EXPECT_EQ(m.get_ref_count(b), 0);
+        EXPECT_EQ(m.get_active().count("c"), 1u);
+    }
+    EXPECT_EQ(m.get_active().count("c"), 0u);
+    // A failed get leases nothing; a surface the manager never gave out is ignored.
+    EXPECT_FALSE(m.lease("missing"));
+    CSurfaceLease stranger(m, std::make_shared<CSurface>());
+    stranger.give_back();
+    m.release(kept);
+    EXPECT_TRUE(m.get_active().empty());
+    EXPECT_EQ(m.get_cached().size(), 3u);
+}
+
 TEST_F(SurfaceManagerTest, FailureRecordsNothing) {
     auto m = manager(100000);
     EXPECT_EQ(m.get("bad"), nullptr);
@@ -122,7 +165,7 @@ TEST_F(SurfaceManagerTest, LimitEvictsOldestReleasedFirst) {
     m.release(c);  // 5000 is not above 5000: cached
     EXPECT_EQ(m.get_cached().size(), 2u);
     write_file("d.img", "100 1");
-    m.get("d");  // trim ran before decoding, at 5000: nothing dropped
+    ASSERT_TRUE(m.get("d"));  // trim ran before decoding, at 5000: nothing dropped
     EXPECT_EQ(m.total_bytes(), 5100);
     m.trim();  // 5100 > 5000: b (the oldest) goes, and that is enough
     EXPECT_EQ(m.get_cached().count("b"), 0u);

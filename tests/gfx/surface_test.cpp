@@ -3,6 +3,12 @@
 
 #include "base/dynamic_variables.h"
 #include "display/layer.h"
+#include "gfx/composite.h"
+#include "gfx/jpeg.h"
+#include "gfx/picture_scale.h"
+#include "gfx/png.h"
+#include "gfx/psd.h"
+#include "gfx/rule_mask.h"
 #include "gfx/software_renderer.h"
 #include "common/gfx_fixtures.h"
 #include "platform/presenter.h"
@@ -14,19 +20,20 @@ using test::bgra;
 
 TEST(Surface, CreationLimits) {
     struct Case {
-        int w, h, format;
+        int w, h;
+        PixelFormat format;
         bool fails;
     };
     const Case cases[] = {
-        {1, 1, kFormatGrey, false},     {16384, 1, kFormatAlpha, false}, {1, 16384, kFormatOpaque, false},
-        {0, 1, kFormatAlpha, true},     {1, 0, kFormatAlpha, true},      {-1, 5, kFormatAlpha, true},
-        {16385, 1, kFormatGrey, true},  {1, 16385, kFormatGrey, true},   {INT32_MAX, INT32_MAX, kFormatAlpha, true},
-        {INT32_MIN, 2, kFormatAlpha, true}, {4, 4, 3, true},             {4, 4, -1, true},
+        {1, 1, PixelFormat::Grey, false},     {16384, 1, PixelFormat::Alpha, false}, {1, 16384, PixelFormat::Opaque, false},
+        {0, 1, PixelFormat::Alpha, true},     {1, 0, PixelFormat::Alpha, true},      {-1, 5, PixelFormat::Alpha, true},
+        {16385, 1, PixelFormat::Grey, true},  {1, 16385, PixelFormat::Grey, true},   {INT32_MAX, INT32_MAX, PixelFormat::Alpha, true},
+        {INT32_MIN, 2, PixelFormat::Alpha, true}, {4, 4, PixelFormat(3), true}, {4, 4, PixelFormat(-1), true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << c.format);
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << static_cast<int>(c.format));
         CSurface s;
-        ASSERT_FALSE(s.create(2, 2, kFormatAlpha, 0));
+        ASSERT_FALSE(s.create(2, 2, PixelFormat::Alpha, 0));
         EXPECT_EQ(s.create(c.w, c.h, c.format, 7), c.fails);
         if (c.fails) {
             // A failed create leaves no pixels behind, not the old ones.
@@ -44,17 +51,17 @@ TEST(Surface, CreationLimits) {
             EXPECT_EQ(s.get_row(-1), nullptr);
         }
     }
-    EXPECT_EQ(make_surface(0, 3, kFormatAlpha), nullptr);
-    EXPECT_NE(make_surface(3, 3, kFormatAlpha), nullptr);
+    EXPECT_EQ(make_surface(0, 3, PixelFormat::Alpha), nullptr);
+    EXPECT_NE(make_surface(3, 3, PixelFormat::Alpha), nullptr);
 }
 
 TEST(Surface, NewBuffersAreZeroAndFillHonoursTheFormat) {
     CSurface s;
-    ASSERT_FALSE(s.create(3, 2, kFormatOpaque, 0));
+    ASSERT_FALSE(s.create(3, 2, PixelFormat::Opaque, 0));
     s.fill(0x123456);  // a 6-digit colour: format 1 stores it opaque
     EXPECT_EQ(bgra(s, 2, 1), (std::vector<int>{0x56, 0x34, 0x12, 255}));
     EXPECT_EQ(s.get_pixel(0, 0), 0xFF123456u);
-    ASSERT_FALSE(s.create(3, 2, kFormatAlpha, 0));
+    ASSERT_FALSE(s.create(3, 2, PixelFormat::Alpha, 0));
     for (int y = 0; y < 2; ++y)
         for (int i = 0; i < s.get_pitch(); ++i) EXPECT_EQ(s.get_row(y)[i], 0);
     s.fill(0x80FF0000);
@@ -63,7 +70,7 @@ TEST(Surface, NewBuffersAreZeroAndFillHonoursTheFormat) {
     s.clear();
     EXPECT_EQ(s.get_pixel(1, 1), 0u);
 
-    ASSERT_FALSE(s.create(5, 1, kFormatGrey, 0));
+    ASSERT_FALSE(s.create(5, 1, PixelFormat::Grey, 0));
     s.fill(0xABCDEF);
     EXPECT_EQ(s.get_pixel(4, 0), 0xEFu);
     EXPECT_EQ(s.get_pitch(), 5);
@@ -77,13 +84,14 @@ TEST(Surface, SerialMovesWithEveryPixelChange) {
         last = s.get_serial();
         return m;
     };
-    ASSERT_FALSE(s.create(2, 2, kFormatAlpha, 0));
+    ASSERT_FALSE(s.create(2, 2, PixelFormat::Alpha, 0));
     EXPECT_TRUE(moved());
-    s.lock();
-    s.get_row(0)[0] = 1;
-    EXPECT_FALSE(moved());  // writing alone says nothing until update
-    s.update();
-    s.unlock();
+    {
+        CSurfaceLock lock(s);
+        s.get_row(0)[0] = 1;
+        EXPECT_FALSE(moved());  // writing alone says nothing until update
+        s.update();
+    }
     EXPECT_TRUE(moved());
     s.fill(1);
     EXPECT_TRUE(moved());
@@ -93,6 +101,101 @@ TEST(Surface, SerialMovesWithEveryPixelChange) {
     EXPECT_FALSE(moved());
     CSurface other;
     EXPECT_NE(other.get_serial(), s.get_serial());  // serials are never shared
+}
+
+// Counts how deep it is locked, to see that every user unlocks on every way out.
+class CCountingSurface : public CSurface {
+public:
+    void lock() override {
+        ++depth;
+        ++locks;
+    }
+    void unlock() override { --depth; }
+    int depth = 0;
+    int locks = 0;
+};
+
+TEST(SurfaceLock, UnlocksExactlyOnce) {
+    CCountingSurface s;
+    {
+        CSurfaceLock lock(s);
+        EXPECT_EQ(s.depth, 1);
+    }
+    EXPECT_EQ(s.depth, 0);
+    {
+        CSurfaceLock lock(&s);
+        lock.unlock();
+        EXPECT_EQ(s.depth, 0);
+        lock.unlock();  // already unlocked: the second call and the scope's end do nothing
+    }
+    EXPECT_EQ(s.depth, 0);
+    EXPECT_EQ(s.locks, 2);
+    CSurfaceLock none(static_cast<ISurface*>(nullptr));  // an optional surface that is absent
+    none.unlock();
+}
+
+// The picture code locks through the guard (the PNG and JPEG decoders by hand, because
+// their libraries' errors longjmp): each surface it touched ends unlocked, after success
+// and after failures found while locked.
+TEST(SurfaceLock, PictureCodeLeavesEverySurfaceUnlocked) {
+    std::vector<std::shared_ptr<CCountingSurface>> all;
+    auto surface = [&all](int w, int h, PixelFormat format) {
+        auto s = std::make_shared<CCountingSurface>();
+        EXPECT_FALSE(s->create(w, h, format, 0));
+        all.push_back(s);
+        return s;
+    };
+    auto target = surface(16, 16, PixelFormat::Alpha);
+    auto image = surface(8, 8, PixelFormat::Opaque);
+    auto mask = surface(8, 8, PixelFormat::Grey);
+    auto rule = surface(16, 16, PixelFormat::Grey);
+
+    blend_rect(*target, 1, 1, *image, 0, 0, 8, 8, CBlendParams());
+    copy_rect(*target, 0, 0, *image, 0, 0, 8, 8, PixelFormat::Opaque);
+    compute_rule_mask(*rule, *target, 100, 20);
+    std::vector<uint8_t> png_bytes;
+    EXPECT_FALSE(CPng().save(*image, png_bytes, -1));
+
+    // A turned, masked picture is resampled from the locked image and mask.
+    auto renderer = std::make_shared<CSoftwareRenderer>();
+    ASSERT_FALSE(renderer->initialize(nullptr, 16, 16));
+    renderer->set_target(target);
+    CSurfaceDraw draw;
+    draw.image = image;
+    draw.mask = mask;
+    draw.source = CRect::from_size(0, 0, 8, 8);
+    draw.transform.translate(8, 0).rotate(0.5f);
+    CDrawCache cache;
+    renderer->draw_surface(draw, cache);
+    EXPECT_TRUE(cache.valid);
+    auto shot = surface(1, 1, PixelFormat::Opaque);
+    EXPECT_FALSE(renderer->capture(*shot));
+
+    std::vector<const uint8_t*> rows;
+    for (int y = 0; y < 16; ++y) rows.push_back(target->get_row(y));
+    auto scaled = surface(1, 1, PixelFormat::Opaque);
+    EXPECT_FALSE(scale_screenshot(CPixelView{rows.data(), 16, 16}, 6, 5, *scaled));
+
+    // Decoders: whole files, then files that fail after the surface was made and locked.
+    const std::string png = test::make_png(test::PngSpec(8, 8, PNG_COLOR_TYPE_GRAY, 8, std::vector<uint8_t>(64, 9)));
+    auto decoded = surface(1, 1, PixelFormat::Grey);
+    EXPECT_FALSE(CPng().load(decoded, test::memory_file(png)));
+    EXPECT_TRUE(CPng().load(decoded, test::memory_file(png.substr(0, png.size() - 20))));
+    const std::string jpeg = test::flat_jpeg(8, 8, 10, 20, 30);
+    EXPECT_FALSE(CJpg().load(decoded, test::memory_file(jpeg)));
+    test::PsdHeader h;
+    h.channels = 3;
+    const uint8_t row[2] = {1, 2};
+    const std::string ok = test::packbits_literal(row, 2);
+    const std::string whole = test::psd_rle(h, {ok, ok, ok});
+    EXPECT_FALSE(CPsdLoader().decode(*decoded, reinterpret_cast<const uint8_t*>(whole.data()), whole.size()));
+    const std::string bad = test::psd_rle(h, {ok, ok, std::string("\x00\x01", 2)});  // one pixel short
+    EXPECT_TRUE(CPsdLoader().decode(*decoded, reinterpret_cast<const uint8_t*>(bad.data()), bad.size()));
+
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i]->depth, 0) << "surface " << i;
+        EXPECT_GT(all[i]->locks, 0) << "surface " << i;
+    }
 }
 
 class CRecordingPresenter : public IPresenter {
@@ -118,7 +221,7 @@ TEST(SoftwareRenderer, ScreenTargetsCaptureAndPresent) {
 
     auto screen = r->get_target();
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->get_format(), kFormatAlpha);
+    EXPECT_EQ(screen->get_format(), PixelFormat::Alpha);
     auto off = std::make_shared<CSurface>();
     r->set_target(off);
     EXPECT_EQ(r->get_target(), off);
@@ -128,7 +231,7 @@ TEST(SoftwareRenderer, ScreenTargetsCaptureAndPresent) {
     screen->fill(0x00332211);  // alpha 0 on the screen
     CSurface shot;
     ASSERT_FALSE(r->capture(shot));
-    EXPECT_EQ(shot.get_format(), kFormatOpaque);
+    EXPECT_EQ(shot.get_format(), PixelFormat::Opaque);
     EXPECT_EQ(shot.get_width(), 4);
     EXPECT_EQ(bgra(shot, 3, 2), (std::vector<int>{0x11, 0x22, 0x33, 255}));
 
@@ -147,7 +250,7 @@ TEST(SoftwareRenderer, ScreenTargetsCaptureAndPresent) {
 
     auto made = r->create_surface();
     ASSERT_TRUE(made);
-    EXPECT_FALSE(made->create(2, 2, kFormatGrey, 0));
+    EXPECT_FALSE(made->create(2, 2, PixelFormat::Grey, 0));
 
     // Without a presenter frames are simply not shown.
     CSoftwareRenderer quiet;

@@ -32,9 +32,10 @@ struct CPoint : ISerializable {
         ar.write(3, label);
     }
     void deserialize(CArchive& ar) override {
-        ar.read(1, x);
-        ar.read(2, y);
-        ar.read(3, label);
+        // A missing field keeps its value.
+        (void)ar.read(1, x);
+        (void)ar.read(2, y);
+        (void)ar.read(3, label);
     }
     bool operator==(const CPoint& o) const { return x == o.x && y == o.y && label == o.label; }
 };
@@ -52,10 +53,11 @@ struct CShape : ISerializable {
         ar.write(4, pivot);
     }
     void deserialize(CArchive& ar) override {
-        ar.read(1, name);
-        ar.read(2, points);
-        ar.read(3, origin);
-        ar.read(4, pivot);
+        // A missing field keeps its value.
+        (void)ar.read(1, name);
+        (void)ar.read(2, points);
+        (void)ar.read(3, origin);
+        (void)ar.read(4, pivot);
     }
 };
 
@@ -237,9 +239,10 @@ TEST(Archive, DamagedBodiesReadNothingBeyondTheBuffer) {
         int32_t a = -1;
         std::string s = "keep";
         std::vector<CPoint> v;
-        r.read(1, a);
-        r.read(2, s);
-        r.read(3, v);
+        // A field cut short may fail; the values show what was read.
+        (void)r.read(1, a);
+        (void)r.read(2, s);
+        (void)r.read(3, v);
         if (a != -1) { EXPECT_EQ(a, 0x11223344); }
         if (s != "keep") { EXPECT_EQ(s, "hello"); }
         for (size_t k = 0; k < v.size(); ++k) EXPECT_EQ(v[k].y, int(k) * 2 + 2);
@@ -304,8 +307,9 @@ public:
     bool read(CArchive& ar, const CValueRef& value) override {
         CTween* t = value.get<CTween>();
         if (!t) return false;
-        ar.read(1, t->time);
-        ar.read(2, t->out);
+        // A missing field keeps its value.
+        (void)ar.read(1, t->time);
+        (void)ar.read(2, t->out);
         return true;
     }
 };

@@ -86,7 +86,7 @@ TEST(Stage, LayoutFitsTheLogicalScreenIntoTheWindow) {
         EXPECT_FLOAT_EQ(input_scale, c.input_scale);
         EXPECT_EQ(stage.bars_visible(), c.bars);
         auto layer = stage.display().make_layer();
-        layer->set_image(make_surface(800, 600, kFormatOpaque));
+        layer->set_image(make_surface(800, 600, PixelFormat::Opaque));
         layer->get_image()->fill(0xFFFF0000u);
         stage.display().root()->set_child("0", std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer));
         stage.flip();

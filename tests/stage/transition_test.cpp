@@ -65,11 +65,11 @@ TEST(RuleMask, ValuesAroundTheThreshold) {
 TEST(RuleMask, SurfacesMatchTheDefinitionInBothMaskFormats) {
     // Every rule value, on a row whose length is not a multiple of the unrolled step.
     const int w = 259;
-    auto rule = make_surface(w, 2, kFormatGrey);
+    auto rule = make_surface(w, 2, PixelFormat::Grey);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < w; ++x) rule->get_row(y)[x] = uint8_t(x * 7 + y);
-    auto grey = make_surface(w, 2, kFormatGrey);
-    auto alpha = make_surface(w, 2, kFormatAlpha);
+    auto grey = make_surface(w, 2, PixelFormat::Grey);
+    auto alpha = make_surface(w, 2, PixelFormat::Alpha);
     alpha->fill(0x00123456u);
     for (int vague : {0, 1, 3, 32, 255, -4})
         for (int level = -vague - 2; level <= 255 + vague + 2; level += 7) {
@@ -150,7 +150,7 @@ TEST(PictureScale, ScreenshotsHalveWhileBelowHalfThenScale) {
     ASSERT_FALSE(scale_screenshot(src.view(), 160, 120, out));
     ASSERT_EQ(out.get_width(), 160);
     ASSERT_EQ(out.get_height(), 120);
-    EXPECT_EQ(out.get_format(), kFormatOpaque);
+    EXPECT_EQ(out.get_format(), PixelFormat::Opaque);
     EXPECT_EQ(out.get_pixel(40, 30), 0xFF000000u | colours[0]);
     EXPECT_EQ(out.get_pixel(120, 30), 0xFF000000u | colours[1]);
     EXPECT_EQ(out.get_pixel(40, 90), 0xFF000000u | colours[2]);
@@ -173,7 +173,7 @@ struct CountingPresenter : IPresenter {
 void two_pages(CStage& stage, uint32_t front, uint32_t back) {
     auto make = [&](uint32_t colour) {
         auto layer = stage.display().make_layer();
-        layer->set_image(make_surface(stage.logical_width(), stage.logical_height(), kFormatOpaque));
+        layer->set_image(make_surface(stage.logical_width(), stage.logical_height(), PixelFormat::Opaque));
         layer->get_image()->fill(colour);
         return std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer);
     };
@@ -210,7 +210,7 @@ TEST(StageTransition, CrossFadeRedrawsEveryFrameAndACutCommits) {
     EXPECT_EQ(presenter.frames, 4);
     // Halfway the back page is blended over the front one at opacity 127.
     CBlendParams half;
-    half.source_kind = 1;
+    half.source_format = PixelFormat::Opaque;
     half.alpha = 127;
     EXPECT_EQ(screen_pixel(stage, 5, 5), blend_pixel_reference(0xFF0000FFu, 0xFFFF0000u, half));
     stage.draw(false); // nothing moved: not drawn again
@@ -272,7 +272,7 @@ TEST(StageScreenshot, BarsAreCutAndNegativeOffsetsClamped) {
         EXPECT_TRUE(stage.save_screenshot("none.png", 80, 60)); // no takess yet
         EXPECT_FALSE(std::filesystem::exists("none.png"));
         auto layer = stage.display().make_layer();
-        layer->set_image(make_surface(80, 60, kFormatOpaque));
+        layer->set_image(make_surface(80, 60, PixelFormat::Opaque));
         layer->get_image()->fill(0xFFFF0000u);
         stage.display().root()->set_child("0", std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer));
         stage.flip();
@@ -300,13 +300,13 @@ void write_rule(const std::string& path, int w, int h) {
     std::vector<uint8_t> grey(size_t(w) * size_t(h)), bytes;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) grey[size_t(y) * size_t(w) + size_t(x)] = uint8_t((x + y) * 255 / (w + h - 2));
-    ASSERT_FALSE(encode_png(w, h, kFormatGrey, [&](int y) { return grey.data() + size_t(y) * size_t(w); }, -1,
+    ASSERT_FALSE(encode_png(w, h, PixelFormat::Grey, [&](int y) { return grey.data() + size_t(y) * size_t(w); }, -1,
                             CPng::TextMap(), bytes));
     ASSERT_FALSE(write_file_atomically(path, bytes));
 }
 
 std::shared_ptr<CSurface> pattern(int w, int h) {
-    auto s = make_surface(w, h, kFormatOpaque);
+    auto s = make_surface(w, h, PixelFormat::Opaque);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = s->get_row(y) + x * 4;
@@ -329,7 +329,7 @@ TEST(StageTransition, UnscaledRuleWipeShowsTheBackPageThroughTheMask) {
         layer->set_image(std::move(image));
         return std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer);
     };
-    auto front = make_surface(32, 24, kFormatOpaque);
+    auto front = make_surface(32, 24, PixelFormat::Opaque);
     front->fill(0xFF2040C0u);
     auto back = pattern(32, 24);
     stage.display().root()->set_child("0", node(front));
@@ -345,7 +345,7 @@ TEST(StageTransition, UnscaledRuleWipeShowsTheBackPageThroughTheMask) {
     front_layer->set_image(front);
     auto rule = std::make_shared<CSurface>();
     ASSERT_FALSE(stage.display().loaders()->load_file(rule, "rule"));
-    auto mask = make_surface(32, 24, kFormatGrey);
+    auto mask = make_surface(32, 24, PixelFormat::Grey);
     auto back_layer = std::make_shared<CLayer>(plain);
     back_layer->set_image(back);
     back_layer->set_mask(mask);
@@ -375,7 +375,7 @@ TEST(StageTransition, ScaledRuleWipeMasksTheResampledCapture) {
     CTweenRegistry& tweens = fixture.tweens;
     auto node = [&](uint32_t colour) {
         auto layer = stage.display().make_layer();
-        layer->set_image(make_surface(32, 24, kFormatOpaque));
+        layer->set_image(make_surface(32, 24, PixelFormat::Opaque));
         layer->get_image()->fill(colour);
         return std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer);
     };

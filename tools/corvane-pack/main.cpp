@@ -260,7 +260,7 @@ int cmd_list(const COptions& o) {
     std::string shown;
     for (const auto& [name, h] : entries) {
         if (to_display(o, name, shown)) shown = to_utf8(*o.encoding, name);
-        std::printf("%s\t%d\t%s\n", shown.c_str(), h.size, h.file.c_str());
+        std::printf("%s\t%lld\t%s\n", shown.c_str(), static_cast<long long>(h.size), h.file.c_str());
     }
     return failed ? fail(error) : 0;
 }
@@ -308,12 +308,12 @@ bool extract_one(const COptions& o, const std::string& name, const CPackFile::CH
         return true;
     }
     std::vector<char> buf(1 << 16);
-    int total = 0;
+    int64_t total = 0;
     bool bad = false;
     for (;;) {
-        int n = in.read(buf.data(), static_cast<unsigned>(buf.size()));
-        if (n <= 0) break;
-        total += n;
+        const uint64_t n = in.read(buf.data(), buf.size());
+        if (n == 0) break;
+        total += int64_t(n);
         bad = bad || std::fwrite(buf.data(), 1, size_t(n), out) != size_t(n);
     }
     bad = std::fclose(out) != 0 || bad;
