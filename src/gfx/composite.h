@@ -30,7 +30,7 @@ CompositeImpl best_composite_impl();
 void set_best_composite_impl(CompositeImpl impl);
 const char* composite_impl_name(CompositeImpl impl);
 
-// ---- Step B: blending ----
+// ---- Blending ----
 
 // A mode outside the five blends as normal; a format other than opaque counts as alpha.
 struct CBlendParams {
@@ -61,7 +61,7 @@ void blend_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int 
 void copy_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int sy, int w,
                int h, PixelFormat source_format);
 
-// ---- Step A: resampling ----
+// ---- Resampling ----
 
 // Source positions are 16.16 fixed point in pixel-index space of the source region: the
 // integer value i names the centre of pixel i. The nearest pixel of X is

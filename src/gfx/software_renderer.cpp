@@ -134,7 +134,7 @@ bool reuse_moved_picture(CDrawCache& cache, const CRect& full_box, const CMatrix
     return true;
 }
 
-// Step A of drawing: computes the target box and, when needed, the resampled picture.
+// The first half of drawing: computes the target box and, when needed, the resampled picture.
 void prepare_picture(IGraphicsRenderer& renderer, const ISurface& target, const CSurfaceDraw& d,
                      CDrawCache& cache) {
     ISurface& image = *d.image;

@@ -3,6 +3,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -19,10 +21,11 @@ public:
 
     bool open(CFile& file) override {
         close();
-        const int size = file.size();
-        if (size <= 0 || file.seek(0, 0) != 0) return true;
+        // The whole stream is held in memory: one over 2 GiB is refused, not allocated.
+        const int64_t size = file.size();
+        if (size <= 0 || size > INT32_MAX || file.seek(0, 0) != 0) return true;
         m_data.resize(static_cast<size_t>(size));
-        if (file.read(m_data.data(), static_cast<unsigned>(size)) != size) return true;
+        if (file.read(m_data.data(), static_cast<uint64_t>(size)) != static_cast<uint64_t>(size)) return true;
         if (open_memory()) return true;
         vorbis_info* info = ov_info(&m_vf, -1);
         const ogg_int64_t samples = ov_pcm_total(&m_vf, -1);

@@ -335,8 +335,9 @@ TEST(ScriptParser, ArbitraryBytesNeverCrashOrHang) {
         CParseResult r = parse(text, pages[i % 3], tag_ini("[a]\n0=x\n"));
         for (const CScriptBlock& b : r.blocks()) {
             // every jump has its target, open structure or not
-            if (b.name == "if" || b.name == "elseif" || b.name == "loop" || b.name == kHiddenGoto)
+            if (b.name == "if" || b.name == "elseif" || b.name == "loop" || b.name == kHiddenGoto) {
                 EXPECT_TRUE(b.has(kHiddenIndex)) << text;
+            }
             if (const std::string* idx = b.find(kHiddenIndex)) {
                 int32_t target = script_atoi(*idx);
                 EXPECT_GE(target, 0);
