@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "../tests/common/jpeg_writer.h"
+
 namespace {
 
 struct JpegStyle {
@@ -26,37 +28,19 @@ struct JpegStyle {
 };
 
 std::string make_jpeg(int width, int height, const JpegStyle& style, int seed) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = style.grey ? 1 : 3;
-    c.in_color_space = style.grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 75, TRUE);
-    if (!style.subsample)
-        for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    c.optimize_coding = style.optimise;
-    c.arith_code = style.arithmetic;
-    c.restart_interval = unsigned(style.restart);
-    if (style.progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(width) * size_t(c.input_components));
-    while (c.next_scanline < c.image_height) {
-        for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t((i * 7 + c.next_scanline * 13 + seed * 29) & 0xFF);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return out;
+    corvane::test::CJpegOptions o;
+    o.quality = 75;
+    o.subsample = style.subsample;
+    o.progressive = style.progressive;
+    o.optimise = style.optimise;
+    o.arithmetic = style.arithmetic;
+    o.restart = style.restart;
+    const int components = style.grey ? 1 : 3;
+    const size_t row_bytes = size_t(width) * size_t(components);
+    std::vector<uint8_t> pixels(row_bytes * size_t(height));
+    for (size_t y = 0; y < size_t(height); ++y)
+        for (size_t i = 0; i < row_bytes; ++i) pixels[y * row_bytes + i] = uint8_t((i * 7 + y * 13 + size_t(seed) * 29) & 0xFF);
+    return corvane::test::encode_jpeg(width, height, components, pixels.data(), o);
 }
 
 void put_le32(std::string& s, uint32_t v) {

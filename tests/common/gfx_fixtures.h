@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/fixtures.h"
+#include "common/jpeg_writer.h"
 #include "fs/file.h"
 #include "fs/pack_index.h"
 #include "gfx/surface.h"
@@ -125,31 +126,7 @@ inline std::string make_png(const PngSpec& s) {
 // A baseline JPEG at quality 100: components 1 (grey bytes) or 3 (R, G, B bytes), or 4
 // (CMYK, for the failure cases).
 inline std::string make_jpeg(int width, int height, int components, const std::vector<uint8_t>& pixels) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = components;
-    c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    // No chroma subsampling, so flat colours come back within a unit or two.
-    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(c.next_scanline) * size_t(width * components));
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    free(buffer);
-    return out;
+    return encode_jpeg(width, height, components, pixels.data());
 }
 
 // A flat colour JPEG.
