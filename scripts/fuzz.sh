@@ -24,11 +24,13 @@ FINDINGS=$BUILD/fuzz/findings
 mkdir -p "$FINDINGS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# FUZZ_RUNS makes a run repeatable: that many inputs from a fixed seed instead of a time.
+if [ -n "${FUZZ_RUNS:-}" ]; then RUN_LIMIT=(-runs="$FUZZ_RUNS" -seed=1); else RUN_LIMIT=(-max_total_time="$SECONDS_PER"); fi
 failed=()
 for t in "${TARGETS[@]}"; do
-  echo "fuzz: $t for ${SECONDS_PER}s"
+  echo "fuzz: $t (${RUN_LIMIT[*]})"
   # Limits: a small input may take neither seconds nor gigabytes.
-  if ! "$BUILD/fuzz/$t" -max_total_time="$SECONDS_PER" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+  if ! "$BUILD/fuzz/$t" "${RUN_LIMIT[@]}" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -max_len=8192 -print_final_stats=1 -artifact_prefix="$FINDINGS/$t-" "$BUILD/fuzz/corpus/$t" \
       > "$BUILD/fuzz/$t.log" 2>&1; then
     failed+=("$t")

@@ -11,6 +11,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
-# Every fuzz target for a few seconds on its corpus, so a regression shows at once.
+# Every fuzz target briefly on its corpus, so a regression shows at once: a fixed number
+# of inputs from a fixed seed, so that the same tree gives the same verdict everywhere.
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-scripts/fuzz.sh "${FUZZ_SECONDS:-5}"
+FUZZ_RUNS=${FUZZ_RUNS:-3000} scripts/fuzz.sh

@@ -1,6 +1,7 @@
 #include "engine/corvane.h"
 
 #include <chrono>
+#include <optional>
 #include <ctime>
 
 #include "base/charset.h"
@@ -255,7 +256,11 @@ std::string CCorvane::describe_block(const CScriptBlock& block, const std::strin
 
 void CCorvane::execute_block(CScriptBlock& block, bool replay) {
     if (block.name.empty()) return;
-    CLogScope scope = log_scope();
+    // The status loop runs inside the frame's scope already; a block run from outside
+    // (a replay, a test) installs this engine's.
+    std::optional<CLogScope> scope;
+    const CDebugLog::IDepthSource* self = this;
+    if (CDebugLog::instance().depth_source() != self) scope.emplace(self, m_code_page);
     CDebugLog& log = CDebugLog::instance();
     bool trace = !replay && log.enabled(3) && !block.hidden();
     std::string shown; // the parameters as the trace line writes them
