@@ -16,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read_binary_script(bytes, script)) return 0;
     const int32_t count = static_cast<int32_t>(script.blocks.size());
     for (const auto& [name, at] : script.labels) fuzz::check(at >= 0 && at <= count, "a label outside the file");
+    for (const CScriptBlock& b : script.blocks) {
+        if (b.name != "if" && b.name != "elseif" && b.name != "loop" && b.name != kHiddenGoto) continue;
+        const std::string* index = b.find(kHiddenIndex);
+        fuzz::check(index && script_atoi(*index) >= 0 && script_atoi(*index) <= count, "a jump outside the file");
+    }
     const std::string again = write_binary_script(script);
     CParsedScript back;
     fuzz::check(!read_binary_script(again, back), "the written form does not read back");

@@ -202,8 +202,12 @@ bool load_pack_index(const std::string& pack, bool volume) {
         for (int n = 0; n < 1000; ++n) {
             std::snprintf(suffix, sizeof suffix, ".%03d", n);
             const std::string name = pack + suffix;
-            if (load_pack_index(name, true)) continue;
-            for (const auto& [entry, header] : index.find(name)->second) entries.insert_or_assign(entry, header);
+            // A damaged volume gives what was read of it, as a damaged pack does: the
+            // entries it keeps in the index are the ones look-ups find.
+            load_pack_index(name, true);
+            const auto volume = index.find(name);
+            if (volume == index.end()) continue;
+            for (const auto& [entry, header] : volume->second) entries.insert_or_assign(entry, header);
         }
     }
     return false;

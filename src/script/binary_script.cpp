@@ -1,6 +1,7 @@
 #include "script/binary_script.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "base/byte_reader.h"
@@ -48,6 +49,16 @@ bool read_binary_script(std::string_view data, CParsedScript& out) {
             if (!r.sized_string(key) || !r.sized_string(value)) return true;
             b.params.insert_or_assign(std::move(key), std::move(value));
         }
+    }
+    // Every jump the parser makes has a decimal target inside the file; one without
+    // would run the file again from its start, forever. Such a file is corrupt.
+    for (const CScriptBlock& b : out.blocks) {
+        if (b.name != "if" && b.name != "elseif" && b.name != "loop" && b.name != kHiddenGoto) continue;
+        const std::string* index = b.find(kHiddenIndex);
+        if (!index || index->empty() || index->size() > 10 ||
+            index->find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(*index) > out.blocks.size())
+            return true;
     }
     return false;
 }

@@ -466,6 +466,15 @@ void CScriptParser::close_open_blocks() {
 
 void CScriptParser::add_block(std::string name, CScriptBlock::Params params) {
     if (name.empty()) return;
+    // Names and keys beginning with 0x0B are the parser's own (hidden jumps and their
+    // targets). Written in a script they would forge a jump without a target, which
+    // would run the file again from its start, forever.
+    bool forged = name[0] == '\v';
+    for (const auto& [key, value] : params) forged = forged || (!key.empty() && key[0] == '\v');
+    if (forged) {
+        error("タグ名やパラメータ名の先頭に 0x0B は使えません。無視されます。");
+        return;
+    }
     if (name[0] == '&') {
         directive(name, params);
         return;

@@ -274,6 +274,20 @@ TEST_F(CPackFormatTest, DamagedIndexesLookTheSameFromTheFirstLookUp) {
     }
 }
 
+// A damaged patch volume gives what was read of it, as a damaged pack does: its entries
+// before the damage win over the pack's, nothing after the damage is taken.
+TEST_F(CPackFormatTest, DamagedVolumeGivesTheEntriesReadSoFar) {
+    write_pack("main.pfs", 2, {{"a", "main a"}, {"b", "main b"}});
+    // pf1 index: an empty field table, then 3 entries claimed and one whole entry "a"
+    // (its byte is the "p" of the magic); the second is cut inside its name.
+    const std::string block = le32(0) + le32(3) + sized("a") + le32(0) + le32(1) + le32(5) + "b";
+    write_file("main.pfs.000", "pf1" + le32(uint32_t(block.size())) + block);
+    set_pack_path("main.pfs");
+    EXPECT_EQ(game("a"), "p");
+    EXPECT_EQ(entry_file("a"), "main.pfs.000");
+    EXPECT_EQ(game("b"), "main b");
+}
+
 // Every prefix of a valid pack and every single-byte change of its header: loading never
 // reads out of bounds (the sanitizers watch) and every registered entry lies in the file.
 TEST_F(CPackFormatTest, CutAndCorruptedPacksNeverReadOutOfBounds) {

@@ -128,6 +128,31 @@ TEST(BinaryScript, TruncatedOrCorruptDataFails) {
     EXPECT_FALSE(is_binary_script("[r]"));
 }
 
+// A jump made by the parser always has a decimal target inside the file; a file with
+// one that has none (which would run the file from its start forever) is corrupt.
+TEST(BinaryScript, JumpsWithoutATargetInsideTheFileFail) {
+    const std::string r = block_record("r", 1);
+    const struct {
+        std::string records;
+        bool fails;
+    } cases[] = {
+        {block_record("if", 1, {{"estimate", "0"}}) + r, true},
+        {block_record("\vgoto", 0) + r, true},
+        {block_record("loop", 1, {{"\vindex", "3"}}) + r, true},
+        {block_record("elseif", 1, {{"\vindex", "-1"}}) + r, true},
+        {block_record("\vgoto", 0, {{"\vindex", "x"}}) + r, true},
+        {block_record("\vgoto", 0, {{"\vindex", ""}}) + r, true},
+        {block_record("\vgoto", 0, {{"\vindex", "99999999999999999999"}}) + r, true},
+        {block_record("if", 1, {{"\vindex", "2"}}) + r, false},
+        {block_record("\vgoto", 0, {{"\vindex", "0"}}) + r, false},
+        {block_record("r", 1, {{"\vindex", "x"}}) + r, false},  // no jump: not looked at
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        CParsedScript out;
+        EXPECT_EQ(read_binary_script(with_count(2, cases[i].records), out), cases[i].fails) << "case " << i;
+    }
+}
+
 TEST(CompileTool, RoundTripThroughTheTool) {
     CTempGameDir dir;
     write_file("script.iet", kScript);

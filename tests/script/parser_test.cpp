@@ -135,6 +135,10 @@ TEST(ScriptParser, StructureErrorsAddNothing) {
         {"[&scpsupport char=a]", "(1): &scpsupport modeパラメータが不正です。"},
         {"[&scpsupport mode=bad]", "(1): &scpsupport modeパラメータが不正です。"},
         {"wait 100", "(1): スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、無視されます。"},
+        // the parser's own names and keys cannot be written (a target-less jump would
+        // run the file from its start forever)
+        {"[\vgoto]", "(1): タグ名やパラメータ名の先頭に 0x0B は使えません。無視されます。"},
+        {"[r \vindex=0]", "(1): タグ名やパラメータ名の先頭に 0x0B は使えません。無視されます。"},
     };
     for (const CCase& c : cases) {
         CParseResult r = parse(c.text);
@@ -144,6 +148,7 @@ TEST(ScriptParser, StructureErrorsAddNothing) {
     // The blocks around a rejected construct are unaffected.
     EXPECT_EQ(describe("[if][else][elseif][/if]"), "if(~index=2) | ~goto(~index=2)");
     EXPECT_EQ(describe("[r][/loop][l]"), "r | l");
+    EXPECT_EQ(describe("[r][\vgoto][l]"), "r | l");
 }
 
 TEST(ScriptParser, BlockLines) {
