@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     compute->set_string("a.1", "x");
     const std::string_view text = fuzz::as_text(data + 1, size - 1);
     CVariant out;
-    compute->evaluate(text, out);
+    (void)compute->evaluate(text, out);  // a failed evaluation is a result like any other
     std::string expanded;
     compute->expand_parameter(std::string("$") + std::string(text), expanded);
     compute->expand_parameter(std::string("$$") + std::string(text), expanded);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* rest = data + 3;
     const size_t left = size - 3;
     if ((data[0] & 1) == 0) {
-        jpg->load(surface, std::make_shared<fuzz::CMemoryFile>(std::string(reinterpret_cast<const char*>(rest), left)));
+        (void)jpg->load(surface, std::make_shared<fuzz::CMemoryFile>(std::string(reinterpret_cast<const char*>(rest), left)));
     } else {
         const size_t split = std::min(left, size_t(data[1]) << 8 | data[2]);
         // Exactly sized copies, so that any read past a plane is seen.

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         disk["main.pfs"] = split;
         disk["main.pfs.000"] = bytes.size() - split;
         set_pack_path("main.pfs");
-        CPackFile().load_pack("main.pfs");
+        (void)CPackFile().load_pack("main.pfs");  // damaged or not, look-ups must hold
     } else if (mode == 2) {
         write("sub.pfs", bytes);
         disk["sub.pfs"] = bytes.size();
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         write("main.pfs", bytes);
         disk["main.pfs"] = bytes.size();
         set_pack_path("main.pfs");
-        CPackFile().load_index("main.pfs", true);  // no search for a thousand volumes
+        (void)CPackFile().load_index("main.pfs", true);  // no search for a thousand volumes
     }
     // A sub-pack is loaded by the look-up itself.
     read_entry(mode == 2 ? "sub\\a" : "a");

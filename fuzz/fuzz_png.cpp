@@ -14,7 +14,7 @@ namespace {
 
 void decode(const std::string& bytes) {
     CPng png;
-    png.load(nullptr, std::make_shared<fuzz::CMemoryFile>(bytes));
+    (void)png.load(nullptr, std::make_shared<fuzz::CMemoryFile>(bytes));
     auto surface = std::make_shared<CSurface>();
     if (png.load(surface, std::make_shared<fuzz::CMemoryFile>(bytes))) return;
     fuzz::check(surface->get_width() >= 1 && surface->get_height() >= 1, "a decoded picture without pixels");

@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPsdLoader psd;
     psd.set_unmatte(data[0] & 1);
     auto surface = std::make_shared<CSurface>();
-    psd.load(surface, std::make_shared<fuzz::CMemoryFile>(std::string(reinterpret_cast<const char*>(data + 1), size - 1)));
+    (void)psd.load(surface, std::make_shared<fuzz::CMemoryFile>(std::string(reinterpret_cast<const char*>(data + 1), size - 1)));
     return 0;
 }

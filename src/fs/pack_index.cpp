@@ -204,7 +204,7 @@ bool load_pack_index(const std::string& pack, bool volume) {
             const std::string name = pack + suffix;
             // A damaged volume gives what was read of it, as a damaged pack does: the
             // entries it keeps in the index are the ones look-ups find.
-            load_pack_index(name, true);
+            (void)load_pack_index(name, true);  // what it kept is looked at below
             const auto volume = index.find(name);
             if (volume == index.end()) continue;
             for (const auto& [entry, header] : volume->second) entries.insert_or_assign(entry, header);
