@@ -14,4 +14,4 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
 # Every fuzz target briefly on its corpus, so a regression shows at once: a fixed number
 # of inputs from a fixed seed, so that the same tree gives the same verdict everywhere.
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-FUZZ_RUNS=${FUZZ_RUNS:-3000} scripts/fuzz.sh
+FUZZ_RUNS=${FUZZ_RUNS:-20000} scripts/fuzz.sh
