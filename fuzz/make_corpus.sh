@@ -65,6 +65,14 @@ done
 for f in $(find tests/games/cases -name '*.psd' -size -8k); do
   for m in 0 1; do { printf "\\x0$m"; cat "$f"; } > "$OUT/fuzz_psd/$m-$(basename "$f")"; done
 done
+# Sounds of the game tests: the first byte chooses the decoder (0 WAVE, 1 Vorbis), the
+# second the size of the reads.
+for f in $(find tests/games/cases -name '*.wav' -size -8k); do
+  { printf '\0\x10'; cat "$f"; } > "$OUT/fuzz_sound/$(basename "$(dirname "$f")")-$(basename "$f")"
+done
+for f in $(find tests/games/cases -name '*.ogg' -size -8k); do
+  { printf '\x01\x10'; cat "$f"; } > "$OUT/fuzz_sound/$(basename "$(dirname "$f")")-$(basename "$f")"
+done
 "$BUILD/fuzz/fuzz_seeds" "$OUT"
 
 # Precompiled scripts (the target supplies the 5-byte signature itself).
