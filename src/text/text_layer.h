@@ -1,0 +1,113 @@
+#pragma once
+// A text layer: a display object that lays script text out as positioned character
+// images, a unit at a time, inside a fixed rectangle with Japanese line-breaking rules
+// (kinsoku: carrying, hanging, pulling down, indentation), ruby, alignment and vertical
+// lines, and reveals or hides its characters with per-character tweens.
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "display/display_object.h"
+#include "fonts/font.h"
+#include "text/text_property.h"
+
+namespace corvane {
+
+class CFontRenderer;
+class CTweenRegistry;
+class IGraphicsRenderer;
+
+// One row of an effect list (`scetween`): a character property eased from or to its
+// value plus `diff`.
+struct CTextTween {
+    enum Property : int32_t { Left = 0, Top = 1, Alpha = 2, XScale = 3, YScale = 4, Rotate = 5 };
+    int32_t property = Alpha;
+    bool entire = false;       // on whole blocks instead of characters
+    int32_t ease = 0;          // easing type of the tween module
+    int32_t diff = 0;          // a percentage for the scales
+    int32_t delay = 0;         // ms per order step
+    int32_t time = 0;          // ms
+    bool randomdelay = false;  // characters (or blocks) start in random order
+    bool in = true;            // "in": from value + diff to value; "out": value to value + diff
+
+    bool operator==(const CTextTween&) const = default;
+};
+using CTextTweenList = std::vector<CTextTween>;
+
+class CTextLayer : public CDisplayObject {
+public:
+    // Results of add_text and add_unit besides the character counter.
+    static constexpr int kTooWide = -1;  // the unit is wider than the text rectangle
+    static constexpr int kOverflow = -2; // the text rectangle is full
+
+    // `fonts`: the message layer's font renderer; `renderer` draws the character images;
+    // character tweens run in `tweens`; `random` orders randomdelay effects. The
+    // registry and generator outlive the layer (the engine's).
+    CTextLayer(std::shared_ptr<CFontRenderer> fonts, std::shared_ptr<IGraphicsRenderer> renderer,
+               CTweenRegistry& tweens, std::mt19937& random);
+    ~CTextLayer() override;
+
+    // The current properties; new characters and blocks use them. Setting them applies
+    // the layer-wide ones (position, anchor, alpha, scale, rotation, mode, visibility)
+    // at the next Finish.
+    const CTextProperty& property() const { return m_property; }
+    void set_property(const CTextProperty& property);
+
+    CodeMode code_mode() const;
+    // Also sets the font renderer's mode and restores the default prohibit sets.
+    void set_code_mode(CodeMode mode);
+    // Each element one character (its bytes); an empty set is replaced by its default.
+    void set_prohibit(const std::vector<std::string>& head, const std::vector<std::string>& foot);
+    void restore_default_prohibit();
+    // Opening -> closing character pairs; `range`: 0 = no limit; `nest`: indents nest.
+    void set_indent(const std::vector<std::pair<std::string, std::string>>& pairs, int range, bool nest);
+
+    // Cuts `text` into units and adds them. Returns the character counter, kTooWide or
+    // kOverflow; then `*rest` (when given) is the offset in `text` of the unit that was
+    // not placed, and the counter is as before that unit.
+    int add_text(std::string_view text, size_t* rest = nullptr);
+    // One unit (a block) with optional ruby; "\n" is a line break.
+    int add_unit(std::string_view text, std::string_view ruby);
+    void new_line();
+
+    // Places the click-wait glyph as if it were one more character after the text
+    // (`glyph`: a display object the caller made a child of this layer's parent space;
+    // its size is width x height).
+    void place_glyph(IDisplayObject& glyph, int width, int height);
+
+    // Hides and discards the page: with a non-empty list the lines play it and stay
+    // drawn until it ends; then a new empty page (indentation survives).
+    void page_clear(const CTextTweenList& hide);
+    void page_clear_now() { page_clear({}); }
+    // Applies `list` to the characters made since the last reveal (`continued`) or to
+    // all of them; the last reveal becomes the character counter.
+    void start_effect(const CTextTweenList& list, bool continued);
+    void stop_effects();
+    void stop_effects_and_mark_changed();
+    bool effects_complete() const;
+    bool outgoing_complete() const;
+    // Every running character tween jumps to its end (the rest of the text at once).
+    void finish_effects();
+
+    int widest_line() const;
+    int text_height() const;
+    int character_count() const;
+
+    // IDisplayObject: draws outgoing lines, then current ones (laying out first).
+    void prepare(const CMatrix2D& parent, float opacity) override;
+    void draw(const CMatrix2D& parent, float opacity) override;
+    uint64_t get_content_signature() const override;
+    int get_width() const override { return m_property.width; }
+    int get_height() const override { return m_property.height; }
+
+private:
+    CTextProperty m_property;
+    // The implementation's state follows (lines, counters, prohibit sets, indentation,
+    // running tweens).
+};
+
+} // namespace corvane
