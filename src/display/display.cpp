@@ -10,6 +10,7 @@
 #include "gfx/image_loader.h"
 #include "gfx/renderer.h"
 #include "gfx/surface_manager.h"
+#include "tween/tween_registry.h"
 
 namespace corvane {
 
@@ -52,6 +53,42 @@ void CDisplay::reset() {
 
 std::string CDisplay::debug_line() const {
     return "display: " + std::to_string(m_root->get_children().size()) + " top-level layers";
+}
+
+void CPlane::finish_tweens() {
+    // End handlers may attach new tweens; they are kept.
+    auto running = std::move(tweens);
+    tweens.clear();
+    for (auto& t : running) t->finish();
+}
+
+CPlane* CDisplay::find_plane(std::string_view name) {
+    auto it = m_planes.find(name);
+    return it == m_planes.end() ? nullptr : &it->second;
+}
+
+CPlane* CDisplay::find_plane_by_id(std::string_view id) {
+    if (id.empty() || id.front() != '~') return nullptr;
+    return find_plane(id.substr(1));
+}
+
+void CDisplay::prepare_planes(const CMatrix2D& matrix) {
+    for (auto& [name, plane] : m_planes)
+        if (!plane.in_tree && !plane.hidden && plane.object) plane.object->prepare(matrix, 255.0f);
+}
+
+void CDisplay::draw_planes(const CMatrix2D& matrix) {
+    for (auto& [name, plane] : m_planes)
+        if (!plane.in_tree && !plane.hidden && plane.object) plane.object->draw(matrix, 255.0f);
+}
+
+uint64_t CDisplay::planes_signature() const {
+    uint64_t h = m_planes.size();
+    for (const auto& [name, plane] : m_planes) {
+        if (plane.in_tree || plane.hidden || !plane.object) continue;
+        h = mix_signature(h, plane.object->get_content_signature());
+    }
+    return h;
 }
 
 CDisplay& display_of(CCorvane& engine) { return *engine.find_subsystem<CDisplay>(); }

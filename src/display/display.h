@@ -4,9 +4,14 @@
 // the layer tree, the pointer context its layers share, the tags that rebuild each layer
 // (for saves) and what the tween tags keep between blocks. Its tags are the layer,
 // pointer-event and tween tags.
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "display/display_object.h"
 #include "engine/subsystem.h"
 
 namespace corvane {
@@ -20,7 +25,20 @@ class CPointerContext;
 class CSurfaceManager;
 class IGraphicsRenderer;
 class ILayer;
+class INodeTween;
 struct CTweenTagState;
+
+// A named display object beside the layer tree (a message layer): the layer and tween
+// tags reach it as "~" + name, and, unless it is drawn inside the tree, the stage draws
+// it above the tree and the transition picture.
+struct CPlane {
+    DisplayObjectPtr object;
+    bool in_tree = false;   // drawn as a node of the tree instead of by the stage
+    bool hidden = false;    // not drawn nor walked for pointer events
+    std::vector<std::shared_ptr<INodeTween>> tweens;  // what the tween tags attached
+
+    void finish_tweens();
+};
 
 class CDisplay : public ISubsystem {
 public:
@@ -44,6 +62,17 @@ public:
     CTweenTagState& tween_tags(CCorvane& engine);
     const std::shared_ptr<CTweenTagState>& tween_tag_state() const { return m_tween_tags; }
 
+    // The planes by name, in byte order of the names (their drawing order). Their owner
+    // adds and removes them; a new tree (reset) leaves them alone.
+    std::map<std::string, CPlane, std::less<>>& planes() { return m_planes; }
+    CPlane* find_plane(std::string_view name);
+    // The object of a "~name" id, or null (not such an id, or no such plane).
+    CPlane* find_plane_by_id(std::string_view id);
+    // Pointer-event walk and drawing of the planes the stage shows; their signature.
+    void prepare_planes(const CMatrix2D& matrix);
+    void draw_planes(const CMatrix2D& matrix);
+    uint64_t planes_signature() const;
+
     // ISubsystem
     const char* name() const override { return "display"; }
     void register_tags(CCorvane& engine) override;
@@ -61,6 +90,7 @@ private:
     std::shared_ptr<CCorvaneLayer> m_root;
     std::unique_ptr<CLayerRecords> m_records;
     std::shared_ptr<CTweenTagState> m_tween_tags;
+    std::map<std::string, CPlane, std::less<>> m_planes;
 };
 
 // The engine's display; every engine that runs layer tags has one.

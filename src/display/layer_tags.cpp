@@ -122,10 +122,15 @@ void tag_lyprop(CCorvane& e, CScriptBlock& b, bool replay) {
     NodePtr found = root.find(id);
     CLayerSet* node = found.get();
     if (!node && id == "!") node = &root;
-    // An id starting with "~" names a message layer. Message layers are not part of the
-    // engine yet, so none exists and such an id is reported as not found.
     if (!node) {
-        report_layer_not_found(e, b);
+        // An id starting with "~" names a message layer.
+        CPlane* plane = display_of(e).find_plane_by_id(id);
+        if (!plane || !plane->object) {
+            report_layer_not_found(e, b);
+            return;
+        }
+        apply_display_properties(*plane->object, b.params);
+        if (!replay) display_of(e).records().merge(id, b, {});
         return;
     }
     if (auto* layer = dynamic_cast<CCorvaneLayer*>(node))

@@ -42,20 +42,33 @@ CTweenTagState& state_of(CCorvane& e) { return display_of(e).tween_tags(e); }
 
 std::weak_ptr<CTweenTagState> weak_state_of(CCorvane& e) { return display_of(e).tween_tag_state(); }
 
-// The node a tween tag names: a path, or "!" for the root when no node has that name. An
-// id starting with "~" would name a message layer; there are none, so it is not found.
-NodePtr find_target(CCorvane& e, const std::string& id) {
-    const auto& root = display_of(e).root();
-    NodePtr node = root->find(id);
-    if (!node && id == "!") node = root;
-    return node;
+// What a tween tag names: a node by path, "!" for the root when no node has that name,
+// or "~" + name for a message layer's plane.
+struct CTarget {
+    NodePtr node;
+    CPlane* plane = nullptr;
+    DisplayObjectPtr object() const { return node ? DisplayObjectPtr(node) : plane->object; }
+    explicit operator bool() const { return node || (plane && plane->object); }
+};
+
+CTarget find_target(CCorvane& e, const std::string& id) {
+    CDisplay& display = display_of(e);
+    const auto& root = display.root();
+    CTarget t;
+    t.node = root->find(id);
+    if (!t.node && id == "!") t.node = root;
+    if (!t.node) t.plane = display.find_plane_by_id(id);
+    return t;
 }
 
-void attach(const NodePtr& node, std::shared_ptr<CTweenHandle> handle) {
-    if (auto* layer = dynamic_cast<CCorvaneLayer*>(node.get())) layer->add_tween(std::move(handle));
+void attach(const CTarget& target, std::shared_ptr<CTweenHandle> handle) {
+    if (auto* layer = dynamic_cast<CCorvaneLayer*>(target.node.get()))
+        layer->add_tween(std::move(handle));
+    else if (target.plane)
+        target.plane->tweens.push_back(std::move(handle));
 }
 
-TTween<int>::Setter make_setter(const NodePtr& node, TweenProperty prop) {
+TTween<int>::Setter make_setter(const DisplayObjectPtr& node, TweenProperty prop) {
     // A weak reference: a tween must not keep a deleted layer alive.
     std::weak_ptr<IDisplayObject> weak = node;
     switch (prop) {
@@ -97,7 +110,7 @@ void delete_when_ended(const std::weak_ptr<CTweenTagState>& weak, const std::str
     const NodePtr node = target.lock();
     // Only the layer the tween animated: the id may name a newer layer by now, and the
     // root itself cannot be deleted.
-    if (!node || node == display_of(e).root() || find_target(e, id) != node) return;
+    if (!node || node == display_of(e).root() || find_target(e, id).node != node) return;
     delete_layer(e, id, false);
     if (CDebugLog::instance().mode() != 0) display_of(e).surfaces()->report_memory();
 }
@@ -120,8 +133,8 @@ void record_lytween(CCorvane& e, const CScriptBlock& b, const std::string& id, c
 void tag_lytween(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& id = b.get("id");
     if (refuse_deep_layer_id(e, b, id)) return;
-    NodePtr node = find_target(e, id);
-    if (!node) {
+    const CTarget target = find_target(e, id);
+    if (!target) {
         debug_log(2, "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。", e.caret().file, b.line, b.name, id);
         return;
     }
@@ -140,7 +153,7 @@ void tag_lytween(CCorvane& e, CScriptBlock& b, bool replay) {
         to = percent_to_fixed(to);
     }
     const int duration = b.has("time") ? b.get_int("time") : b.get_int("msec");
-    auto tween = std::make_unique<TTween<int>>(make_setter(node, prop), from, to, duration, b.get_int("delay"),
+    auto tween = std::make_unique<TTween<int>>(make_setter(target.object(), prop), from, to, duration, b.get_int("delay"),
                                                ease_type_from_name(b.get("ease")));
     int loop = 0;
     int yoyo = 0;
@@ -171,7 +184,7 @@ void tag_lytween(CCorvane& e, CScriptBlock& b, bool replay) {
             tween->set_stop_handler([weak, token] { end_sync_wait(weak, token); });
         }
     } else if (deletes) {
-        tween->set_handler([weak, id, target = std::weak_ptr<CLayerSet>(node)] { delete_when_ended(weak, id, target); });
+        tween->set_handler([weak, id, node = std::weak_ptr<CLayerSet>(target.node)] { delete_when_ended(weak, id, node); });
     } else if (b.has("file") || b.has("label") || b.has("handler")) {
         CScriptBlock target(b.name, b.params, b.line);
         if (target.has("label") && !target.has("file")) target.set("file", e.caret().file);
@@ -187,7 +200,7 @@ void tag_lytween(CCorvane& e, CScriptBlock& b, bool replay) {
         if (waits) state.queue_sync = true;
     } else {
         if (waits) state.wait_token = token;
-        attach(node, e.tweens().start(std::move(tween)));
+        attach(target, e.tweens().start(std::move(tween)));
         if (waits) e.set_status(CCorvane::STATUS_WAIT);
     }
     if (!replay) record_lytween(e, b, id, param, loop, yoyo, deletes);
@@ -196,10 +209,13 @@ void tag_lytween(CCorvane& e, CScriptBlock& b, bool replay) {
 void tag_lytweendel(CCorvane& e, CScriptBlock& b, bool replay) {
     const std::string& id = b.get("id");
     if (refuse_deep_layer_id(e, b, id)) return;
-    NodePtr node = find_target(e, id);
-    if (!node) return;
+    const CTarget target = find_target(e, id);
+    if (!target) return;
     // Each tween jumps to its final value; the handlers run with the next frame's.
-    if (auto* layer = dynamic_cast<CCorvaneLayer*>(node.get())) layer->finish_tweens();
+    if (auto* layer = dynamic_cast<CCorvaneLayer*>(target.node.get()))
+        layer->finish_tweens();
+    else if (target.plane)
+        target.plane->finish_tweens();
     if (!replay) display_of(e).records().erase(id, "lytween", {}, true);
 }
 
@@ -221,7 +237,7 @@ void tag_end_tweenset(CCorvane& e, CScriptBlock&, bool) {
     if (queue->empty()) return;
     const std::shared_ptr<CTweenHandle> handle = e.tweens().start(std::move(queue));
     for (const std::string& id : ids)
-        if (NodePtr node = find_target(e, id)) attach(node, handle);
+        if (const CTarget target = find_target(e, id)) attach(target, handle);
     // A sync tween of the set waits from here: waiting at its own tag would keep the
     // script from ever reaching this tag, and the set would never start.
     if (state.queue_sync) {

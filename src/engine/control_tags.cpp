@@ -28,9 +28,15 @@ void tag_return(CCorvane& e, CScriptBlock&, bool) {
 
 void tag_exit(CCorvane& e, CScriptBlock&, bool) { e.set_status(CCorvane::STATUS_EXIT); }
 
-void tag_stop(CCorvane& e, CScriptBlock&, bool) { e.set_status(CCorvane::STATUS_STOP); }
+void tag_stop(CCorvane& e, CScriptBlock&, bool) {
+    e.enter_wait(true);
+    e.set_status(CCorvane::STATUS_STOP);
+}
 
-void tag_click_wait(CCorvane& e, CScriptBlock&, bool) { e.set_status(CCorvane::STATUS_CLICKWAIT); }
+void tag_click_wait(CCorvane& e, CScriptBlock&, bool) {
+    e.enter_wait(true);
+    e.set_status(CCorvane::STATUS_CLICKWAIT);
+}
 
 // if, elseif, loop: a false condition goes to the target the parser fixed.
 void tag_condition(CCorvane& e, CScriptBlock& b, bool) {
@@ -44,6 +50,9 @@ void tag_wait(CCorvane& e, CScriptBlock& b, bool) {
     int32_t input = b.get_int("input", 0);
     if (input == 2 && e.is_skipping()) return;
     CCorvane::CCaret& c = e.caret();
+    // Text written before any wait is revealed; only the timed wait shows the glyph.
+    const bool timed = !b.has("se") && !b.has("video") && b.get_int("scenario", 0) != 1 && b.get_int("scenario", 0) != 2;
+    e.enter_wait(timed);
     if (b.has("se")) {
         // The channel the sound subsystem has for that name; 0 (none) ends the wait.
         c.wait_sound = true;

@@ -112,9 +112,28 @@ void CCorvane::on_close() {
 
 void CCorvane::set_status(int32_t value) {
     if (m_caret.status == STATUS_LOAD) return;
-    m_caret.previous_status = m_caret.status;
+    const STATUS was = m_caret.status;
+    m_caret.previous_status = was;
     m_caret.status = static_cast<STATUS>(value);
-    if (value == STATUS_RUN) m_caret.clear_waits();
+    if (value == STATUS_RUN) {
+        m_caret.clear_waits();
+        if (was == STATUS_CLICKWAIT || was == STATUS_STOP || was == STATUS_WAIT) leave_wait();
+    }
+}
+
+void CCorvane::enter_wait(bool glyph) {
+    for (auto& s : m_subsystems) s->enter_wait(*this, glyph);
+}
+
+void CCorvane::leave_wait() {
+    for (auto& s : m_subsystems) s->leave_wait();
+}
+
+const CScriptBlock* CCorvane::peek_next_block() const {
+    if (!m_caret.inserted.empty()) return &m_caret.inserted.front();
+    const std::vector<CScriptBlock>* blocks = m_caret.file.empty() ? nullptr : m_scripts.blocks(m_caret.file);
+    if (!blocks || m_caret.index < 0 || static_cast<size_t>(m_caret.index) >= blocks->size()) return nullptr;
+    return &(*blocks)[static_cast<size_t>(m_caret.index)];
 }
 
 void CCorvane::resume() {
@@ -211,6 +230,7 @@ bool CCorvane::jump_to(const std::string& file, const std::string& label) {
     }
     m_caret.file = std::move(loaded);
     m_caret.index = index;
+    leave_wait();
     return false;
 }
 
@@ -402,9 +422,15 @@ void CCorvane::status_loop() {
             break;
         }
         case STATUS_CLICKWAIT:
-            // The decide role (or skipping) ends a click wait; with no message layer
-            // there is never text left to reveal first.
+            // The decide role (or skipping) ends a click wait once the text is all shown;
+            // while it is still being revealed, the first click shows the rest.
             if (m_key_config->is_role_triggered(0) || is_skipping()) {
+                bool revealing = false;
+                for (auto& s : m_subsystems) revealing |= s->complete_reveal();
+                if (revealing) {
+                    m_variables->set_int(sysvar::kClickSkip, 1);
+                    return;
+                }
                 set_status(STATUS_RUN);
                 break;
             }

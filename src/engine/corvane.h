@@ -122,6 +122,13 @@ public:
     // Ends a modal status: back to the previous one, then the deferred handlers.
     void resume();
 
+    // The script reaches a wait: every subsystem reveals what was written (and shows the
+    // click-wait glyph when `glyph`). leave_wait takes the glyph down again.
+    void enter_wait(bool glyph);
+    void leave_wait();
+    // The block that runs next (an inserted one first), or null at the end of the file.
+    const CScriptBlock* peek_next_block() const;
+
     void execute_block(CScriptBlock& block, bool replay);
     void register_tag(const std::string& name, TagHandler handler) { m_tags.insert_or_assign(name, std::move(handler)); }
     bool has_tag(std::string_view name) const { return m_tags.find(name) != m_tags.end(); }

@@ -42,6 +42,17 @@ public:
         (void)engine;
         return false;
     }
+    // The script reached a wait (`@`, `stop`, `wait`): what it wrote since the last one is
+    // revealed now; with `glyph` the click-wait glyph is shown as well.
+    virtual void enter_wait(CCorvane& engine, bool glyph) {
+        (void)engine;
+        (void)glyph;
+    }
+    // The player asked to go on during a click wait. True when something was still
+    // being revealed: it is shown whole now, and the wait goes on.
+    virtual bool complete_reveal() { return false; }
+    // A wait ended or the script jumped: the click-wait glyph comes down.
+    virtual void leave_wait() {}
     // The subsystem's part of the game state, or null when it has nothing to save.
     virtual ISerializable* game_state() = 0;
     // One line about the subsystem's state for debug reports.

@@ -2,7 +2,9 @@
 
 #include "display/display.h"
 #include "engine/corvane.h"
+#include "fonts/font_renderer.h"
 #include "gfx/software_renderer.h"
+#include "text/messages.h"
 
 namespace corvane {
 
@@ -39,6 +41,11 @@ CStage& add_picture_subsystems(CCorvane& engine, IPresenter* presenter, int clie
     auto display = std::make_unique<CDisplay>(renderer, ini.surface_cache_size);
     CDisplay& d = *display;
     engine.add_subsystem(std::move(display));
+    // Message layers after the display (a new tree first), before the stage that draws
+    // them.
+    engine.add_subsystem(std::make_unique<CMessages>(engine, d, [files = d.file_factory(), loaders = d.loaders()] {
+        return make_standard_font_chain(files, loaders);
+    }));
     auto stage = std::make_unique<CStage>(d, engine.tweens(), std::move(config));
     CStage& s = *stage;
     engine.add_subsystem(std::move(stage));

@@ -150,7 +150,7 @@ void CStage::make_bars(int bar_width, int bar_height, int second_left, int secon
 void CStage::frame_step() {
     CPointerContext& pointer = *m_display.pointer();
     m_display.root()->prepare(m_stage_matrix, 255.0f);
-    // Sliders and message layers join the pass here, in that order, once they exist.
+    m_display.prepare_planes(m_stage_matrix);
     // The handlers the pass queued run only now, after the walk, topmost layer first: a
     // handler may delete the very layers that were being walked.
     pointer.run_pending();
@@ -168,6 +168,7 @@ void CStage::draw(bool minimized) {
     // frame means nothing to do.
     uint64_t signature = mix_signature(m_display.root()->get_content_signature(), m_bars_visible ? 1 : 0);
     if (transition) signature = mix_signature(signature, transition_signature());
+    signature = mix_signature(signature, m_display.planes_signature());
     if (!recapture && m_presented && m_clear_count == 0 && signature == m_presented_signature) return;
     m_presented = true;
     m_presented_signature = signature;
@@ -180,8 +181,8 @@ void CStage::draw(bool minimized) {
     }
     m_display.root()->draw(m_stage_matrix, 255.0f);
     if (transition) draw_transition(recapture);
-    // Above the transition, in this order, as each arrives: the sliders, the message
-    // layers that are not hidden.
+    // Above the transition: the planes (message layers) that are not hidden.
+    m_display.draw_planes(m_stage_matrix);
     if (m_bars_visible) {
         for (auto& bar : m_bars)
             if (bar) bar->draw(m_plain_matrix, 255.0f);

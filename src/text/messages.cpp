@@ -1,0 +1,172 @@
+#include "text/messages.h"
+
+#include "base/charset.h"
+#include "display/corvane_layer.h"
+#include "display/display.h"
+#include "engine/corvane.h"
+#include "fonts/font_renderer.h"
+#include "vars/corvane_variables.h"
+#include "vars/system_variables.h"
+
+namespace corvane {
+
+namespace {
+
+CodeMode code_mode_of(CodePage page) { return page == CodePage::Utf8 ? CodeMode::Utf8 : CodeMode::ShiftJis; }
+
+} // namespace
+
+std::vector<std::string> split_characters(std::string_view text, CodeMode mode) {
+    const CodePage page = mode == CodeMode::Utf8 ? CodePage::Utf8 : CodePage::ShiftJis;
+    std::vector<std::string> out;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        size_t n = char_length(page, p, end);
+        if (n == 0 || n > size_t(end - p)) n = size_t(end - p) < 1 ? 0 : 1;
+        out.emplace_back(p, n);
+        p += n;
+    }
+    return out;
+}
+
+CMessages::CMessages(CCorvane& engine, CDisplay& display, FontChainMaker make_fonts)
+    : m_engine(engine), m_display(display), m_make_fonts(std::move(make_fonts)) {}
+
+CMessages::~CMessages() {
+    for (auto& [name, layer] : m_layers) m_display.planes().erase(name);
+}
+
+CMessageLayer* CMessages::find(std::string_view name) {
+    auto it = m_layers.find(name);
+    return it == m_layers.end() ? nullptr : &it->second;
+}
+
+CMessageLayer& CMessages::current() { return select(m_current, -1); }
+
+void CMessages::apply_property(CMessageLayer& layer, const CTextProperty& property) {
+    layer.text->set_property(property);
+}
+
+CMessageLayer& CMessages::select(const std::string& name, int layered) {
+    auto it = m_layers.find(name);
+    if (it == m_layers.end()) {
+        CMessageLayer layer;
+        layer.fonts = std::make_shared<CFontRenderer>(m_make_fonts(), m_display.renderer());
+        layer.text = std::make_shared<CTextLayer>(layer.fonts, m_display.renderer(), m_engine.tweens(),
+                                                  m_engine.random());
+        layer.text->set_code_mode(m_code_mode);
+        it = m_layers.emplace(name, std::move(layer)).first;
+    }
+    CMessageLayer& layer = it->second;
+    CPlane& plane = m_display.planes()[name];
+    plane.object = layer.text;
+    if (layered == 1) {
+        // A new wrapper replaces an old one.
+        layer.wrapper = std::make_shared<CCorvaneLayer>(m_display.renderer(), m_display.surfaces(), layer.text);
+        m_display.root()->set_child(name, layer.wrapper);
+    } else if (layered == 0 && layer.wrapper) {
+        if (m_display.root()->find(name) == layer.wrapper) m_display.root()->set_child(name, nullptr);
+        layer.wrapper.reset();
+    }
+    plane.in_tree = layer.wrapper != nullptr;
+    if (layer.font_stack.empty()) {
+        layer.font_stack.push_back(m_default);
+        layer.page_fonts = layer.font_stack;
+        apply_property(layer, m_default);
+    }
+    m_current = name;
+    return layer;
+}
+
+void CMessages::end_page(CMessageLayer& layer, bool replay) {
+    if (!replay) {
+        layer.page_record.clear();
+        layer.page_fonts = layer.font_stack;
+        layer.page_indent = layer.indent;
+        layer.page_prohibit = layer.prohibit;
+    }
+    // Skipping shows no effect; without an "out" list the page goes at once.
+    if (m_engine.is_skipping() || layer.out.empty())
+        layer.text->page_clear_now();
+    else
+        layer.text->page_clear(layer.out);
+}
+
+void CMessages::reset() {
+    leave_wait();
+    for (auto& [name, layer] : m_layers) {
+        layer.text->stop_effects();
+        m_display.planes().erase(name);
+    }
+    m_layers.clear();
+    m_chgmsg_stack.clear();
+    m_ruby = CRuby();
+    m_default = CTextProperty();
+    m_backlog_effects.clear();
+    m_code_mode = code_mode_of(m_engine.code_page());
+    // Scripts start writing into the message layer with the empty name; "backlog" is the
+    // backlog's own.
+    select("backlog", 0);
+    select("", 0);
+    m_engine.variables().set_string(sysvar::kCurrentMessageLayer, m_current);
+}
+
+void CMessages::show_glyph(CMessageLayer& layer, bool page_end) {
+    const CGlyphInfo& g = layer.glyph;
+    const bool given = page_end ? g.page_given : g.line_given;
+    if (!given) return;
+    const std::string& id = page_end ? g.page_layer : g.line_layer;
+    NodePtr node = m_display.root()->find(id);
+    if (!node) return;
+    if (g.homing) {
+        // Placed as one more character after the text, in the tree's coordinates.
+        CTextLayer& text = *layer.text;
+        text.place_glyph(*node, node->get_width(), node->get_height());
+        node->set_left(node->get_left() + text.get_left());
+        node->set_top(node->get_top() + text.get_top());
+    } else {
+        node->set_left(page_end ? g.page_left : g.line_left);
+        node->set_top(page_end ? g.page_top : g.line_top);
+    }
+    node->set_visible(true);
+    m_shown_glyph = node;
+}
+
+void CMessages::enter_wait(CCorvane& engine, bool glyph) {
+    CMessageLayer& layer = current();
+    // Skipping reveals everything at once.
+    layer.text->start_effect(engine.is_skipping() ? CTextTweenList{} : layer.in, true);
+    if (!glyph) return;
+    const CScriptBlock* next = engine.peek_next_block();
+    show_glyph(layer, next && next->name == "rp");
+}
+
+bool CMessages::complete_reveal() {
+    CMessageLayer& layer = current();
+    if (layer.text->effects_complete()) return false;
+    layer.text->finish_effects();
+    return true;
+}
+
+void CMessages::leave_wait() {
+    if (auto node = m_shown_glyph.lock()) node->set_visible(false);
+    m_shown_glyph.reset();
+}
+
+bool CMessages::holds_wait(const CCorvane& engine) const {
+    auto it = m_layers.find(m_current);
+    if (it == m_layers.end()) return false;
+    const CCorvane::CCaret& c = engine.caret();
+    if (c.wait_message && !it->second.text->effects_complete()) return true;
+    if (c.wait_mode2 && !it->second.text->outgoing_complete()) return true;
+    return false;
+}
+
+std::string CMessages::debug_line() const {
+    return "text: " + std::to_string(m_layers.size()) + " message layers, current \"" + m_current + "\"";
+}
+
+CMessages* find_messages(CCorvane& engine) { return engine.find_subsystem<CMessages>(); }
+
+} // namespace corvane

@@ -1,0 +1,119 @@
+#pragma once
+// Message layers: named text layers that receive the script's text, the selection of the
+// current one (with the chgmsg stack), what each keeps to rebuild its page (the page
+// record and font stacks), its effect lists and click-wait glyphs. The subsystem owns
+// them and registers the message tags.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/subsystem.h"
+#include "fonts/font.h"
+#include "script/script_block.h"
+#include "text/text_layer.h"
+#include "text/text_property.h"
+
+namespace corvane {
+
+class CCorvane;
+class CCorvaneLayer;
+class CDisplay;
+class CFont;
+class CFontRenderer;
+class CLayerSet;
+
+// Where the click-wait glyphs are and whether they follow the text.
+struct CGlyphInfo {
+    bool homing = false;
+    bool line_given = false;
+    bool page_given = false;
+    std::string line_layer, page_layer;
+    int32_t line_left = 0, line_top = 0;
+    int32_t page_left = 0, page_top = 0;
+};
+
+struct CMessageLayer {
+    std::shared_ptr<CFontRenderer> fonts;
+    std::shared_ptr<CTextLayer> text;
+    std::shared_ptr<CCorvaneLayer> wrapper;  // set while layered
+    std::vector<CTextProperty> font_stack;   // the current entry on top
+    std::vector<CTextProperty> page_fonts;   // the font stack the page started with
+    std::vector<CScriptBlock> page_record;   // the tags that built the page
+    std::optional<CScriptBlock> indent, prohibit;             // the last of each
+    std::optional<CScriptBlock> page_indent, page_prohibit;   // as the page started
+    CTextTweenList in, out, show, hide;
+    CGlyphInfo glyph;
+};
+
+class CMessages : public ISubsystem {
+public:
+    // `make_fonts` gives each new message layer its font chain.
+    using FontChainMaker = std::function<std::vector<std::shared_ptr<CFont>>()>;
+    CMessages(CCorvane& engine, CDisplay& display, FontChainMaker make_fonts);
+    ~CMessages() override;
+
+    // The message layer of that name, or null.
+    CMessageLayer* find(std::string_view name);
+    const std::string& current_name() const { return m_current; }
+    CMessageLayer& current();
+    // Makes (when new) and selects the message layer `name`; `layered`: 1 puts it in the
+    // layer tree, 0 takes it out, -1 leaves it as it is.
+    CMessageLayer& select(const std::string& name, int layered);
+    CTextProperty& default_property() { return m_default; }
+    std::vector<std::string>& chgmsg_stack() { return m_chgmsg_stack; }
+    // The backlog's effect lists by type ("backlog_down_in", ...).
+    std::map<std::string, CTextTweenList>& backlog_effects() { return m_backlog_effects; }
+    CodeMode code_mode() const { return m_code_mode; }
+
+    // The ruby being collected.
+    struct CRuby {
+        bool collecting = false;
+        std::string base;
+        std::string text;
+    };
+    CRuby& ruby() { return m_ruby; }
+
+    // Makes `property` the layer's current one and hands it to its text layer.
+    void apply_property(CMessageLayer& layer, const CTextProperty& property);
+    // The page ends: the record and the font stack start anew, the text layer clears.
+    void end_page(CMessageLayer& layer, bool replay);
+
+    // ISubsystem
+    const char* name() const override { return "text"; }
+    void register_tags(CCorvane& engine) override;
+    void reset() override;
+    void enter_wait(CCorvane& engine, bool glyph) override;
+    bool complete_reveal() override;
+    void leave_wait() override;
+    bool holds_wait(const CCorvane& engine) const override;
+    ISerializable* game_state() override { return nullptr; }
+    std::string debug_line() const override;
+
+private:
+    void show_glyph(CMessageLayer& layer, bool page_end);
+
+    CCorvane& m_engine;
+    CDisplay& m_display;
+    FontChainMaker m_make_fonts;
+    CodeMode m_code_mode = CodeMode::ShiftJis;
+    std::map<std::string, CMessageLayer, std::less<>> m_layers;
+    std::string m_current;
+    std::vector<std::string> m_chgmsg_stack;
+    CTextProperty m_default;
+    CRuby m_ruby;
+    std::map<std::string, CTextTweenList> m_backlog_effects;
+    std::weak_ptr<CLayerSet> m_shown_glyph;
+};
+
+// The engine's message layers, or null when it has none.
+CMessages* find_messages(CCorvane& engine);
+
+// The characters of `text` one by one (multibyte characters whole), never reading past it.
+std::vector<std::string> split_characters(std::string_view text, CodeMode mode);
+
+} // namespace corvane
