@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string_view>
+#include <tuple>
 
 #include "base/hex.h"
 #include "display/corvane_layer.h"
@@ -182,6 +183,17 @@ std::string CTextProperty::to_text() const {
         first = false;
     }
     return out;
+}
+
+bool CTextProperty::operator==(const CTextProperty& o) const {
+    auto fields = [](const CTextProperty& p) {
+        return std::tie(p.left, p.top, p.width, p.height, p.entireanchorx, p.entireanchory, p.anchorcenter,
+                        p.entirealpha, p.entirexscale, p.entireyscale, p.entirerotate, p.layermode, p.visible,
+                        p.alpha, p.xscale, p.yscale, p.rotate, p.face, p.rubyface, p.size, p.rubysize, p.spacetop,
+                        p.spacemiddle, p.spacebottom, p.kerning, p.rubykerning, p.color, p.shadowcolor,
+                        p.outlinecolor, p.align, p.style, p.vertical, p.hung);
+    };
+    return fields(*this) == fields(o);
 }
 
 int CTextProperty::style_extra() const {
