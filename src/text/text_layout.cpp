@@ -323,6 +323,7 @@ int CTextLayer::CLayout::add_block(const BlockPtr& block, bool pulled, int depth
         if (prev.text_blocks() > 1) {
             BlockPtr last = prev.blocks.back();
             prev.blocks.pop_back();
+            prev.width -= last->width;
             const int r = add_block(last, true, depth + 1);
             finalise(prev);
             recount_summed_height();
