@@ -6,7 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libbenchmark-dev
-  zlib1g-dev libfontconfig1-dev libpng-dev libjpeg62-turbo-dev
+  zlib1g-dev libfontconfig1-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev
+  fonts-vlgothic
   libsdl2-dev xvfb xauth xdotool x11-utils
   libvorbis-dev sox libsox-fmt-base espeak-ng
   python3

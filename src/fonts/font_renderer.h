@@ -69,6 +69,9 @@ private:
     std::string m_face;
     uint8_t m_size = 0;
     uint8_t m_style = 0;
+    // Reused between glyphs: the box's row pointers and the outline mask.
+    std::vector<uint8_t*> m_rows;
+    std::vector<uint8_t> m_scratch;
 };
 
 // The standard chain for a game: its outline fonts (through `files`' namespace), its .rft

@@ -104,10 +104,60 @@ public:
     int get_width() const override { return m_property.width; }
     int get_height() const override { return m_property.height; }
 
+    // Where a character is now, read back for checks and tools (lays out first): its
+    // line, its image's top-left corner in the layer's space before the line's turn
+    // (line + block + character positions) and its current properties.
+    struct CCharInfo {
+        int line = 0;
+        int x = 0, y = 0;
+        int width = 0, height = 0;  // the image, 0 without one
+        bool ruby = false;
+        int sequence = 0;
+        int alpha = 255;
+        int32_t xscale = 0x10000, yscale = 0x10000;
+        int rotate = 0;
+        int block_alpha = 255;  // the alpha of its block (effects on whole blocks)
+    };
+    std::vector<CCharInfo> character_info();
+
+    // The parts of a page (defined in text/text_layer_parts.h).
+    class COneLine;
+    using LinePtr = std::shared_ptr<COneLine>;
+
 private:
+    // The layout and effect algorithms (text/text_layout.h).
+    class CLayout;
+
+    bool handles_done(uint32_t handle) const;
+    void on_prepare(const CMatrix2D& world, float opacity, int flags) override;
+    void on_draw(const CMatrix2D& world, float opacity, int flags) override;
+
     CTextProperty m_property;
-    // The implementation's state follows (lines, counters, prohibit sets, indentation,
-    // running tweens).
+    std::shared_ptr<CFontRenderer> m_fonts;
+    std::shared_ptr<IGraphicsRenderer> m_renderer;
+    CTweenRegistry& m_tweens;
+    std::mt19937& m_random;
+    CodeMode m_code_mode = CodeMode::ShiftJis;
+
+    std::vector<LinePtr> m_lines;      // the current page; the last one is the current line
+    std::vector<LinePtr> m_outgoing;   // a cleared page playing its hide effect
+    int m_summed_height = 0;           // lines before the current one
+    int m_counter = 0;                 // characters made, main and ruby
+    int m_last_reveal = 0;             // the counter at the last reveal
+
+    std::vector<std::string> m_head, m_foot;  // prohibit sets
+    std::vector<std::pair<std::string, std::string>> m_indent_pairs;
+    int m_indent_range = 0;
+    bool m_indent_nest = false;
+    std::vector<int> m_indent_positions;
+    std::vector<std::string> m_indent_closers;
+
+    bool m_skip_next_check = false;
+    bool m_laid_out = false;
+    uint64_t m_layout_revision = 0;
+
+    std::vector<uint32_t> m_running;           // character tweens of the current page
+    std::vector<uint32_t> m_outgoing_running;  // those of the outgoing lines
 };
 
 } // namespace corvane

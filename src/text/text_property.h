@@ -61,7 +61,8 @@ public:
 
     void serialize(CArchive& ar) const override;
     void deserialize(CArchive& ar) override;
-    bool operator==(const CTextProperty&) const = default;
+    // Every field equal (the serialisable base has no state of its own).
+    bool operator==(const CTextProperty& o) const;
 };
 
 } // namespace corvane
