@@ -250,6 +250,19 @@ def widgets(out):
     star.polygon(pts, (255, 230, 120, 255))
     write_png(os.path.join(out, "star.png"), star.w, star.h, star.rows(), 4)
 
+    # The message window, its name plate and the click-wait glyph.
+    msg = Canvas(1200, 190)
+    msg.rounded_rect(0, 0, 1200, 190, 20, (230, 236, 255, 200))
+    msg.rounded_rect(4, 4, 1196, 186, 17, (16, 20, 44, 215))
+    write_png(os.path.join(out, "message.png"), msg.w, msg.h, msg.rows(), 4)
+    plate = Canvas(240, 44)
+    plate.rounded_rect(0, 0, 240, 44, 12, (230, 236, 255, 230))
+    plate.rounded_rect(3, 3, 237, 41, 10, (70, 40, 110, 240))
+    write_png(os.path.join(out, "nameplate.png"), plate.w, plate.h, plate.rows(), 4)
+    glyph = Canvas(24, 24)
+    glyph.polygon([(3, 6), (21, 6), (12, 20)], (255, 220, 120, 255))
+    write_png(os.path.join(out, "clickglyph.png"), glyph.w, glyph.h, glyph.rows(), 4)
+
 
 def rules(out):
     """Greyscale rule pictures: dark pixels change first."""
