@@ -134,19 +134,24 @@ void CMessages::show_glyph(CMessageLayer& layer, bool page_end) {
 }
 
 void CMessages::enter_wait(CCorvane& engine, bool glyph) {
+    // Every message layer shows what was written into it (a name plate as well as the
+    // current one); skipping shows it at once.
+    for (auto& [name, entry] : m_layers)
+        entry.text->start_effect(engine.is_skipping() ? CTextTweenList{} : entry.in, true);
     CMessageLayer& layer = current();
-    // Skipping reveals everything at once.
-    layer.text->start_effect(engine.is_skipping() ? CTextTweenList{} : layer.in, true);
     if (!glyph) return;
     const CScriptBlock* next = engine.peek_next_block();
     show_glyph(layer, next && next->name == "rp");
 }
 
 bool CMessages::complete_reveal() {
-    CMessageLayer& layer = current();
-    if (layer.text->effects_complete()) return false;
-    layer.text->finish_effects();
-    return true;
+    bool revealing = false;
+    for (auto& [name, entry] : m_layers) {
+        if (entry.text->effects_complete()) continue;
+        entry.text->finish_effects();
+        revealing = true;
+    }
+    return revealing;
 }
 
 void CMessages::leave_wait() {
