@@ -87,13 +87,15 @@ bool CFtFace::render(uint32_t ch, bool bold, bool italic, int ascent, int cell, 
     out = CGlyphBitmap();
     const int w = int(bm.width), h = int(bm.rows);
     if (w > 0 && h > 0 && bm.buffer) {
+        // Copied out of the glyph slot: the face is shared, and another font's next glyph
+        // would overwrite the slot while this glyph is still in use.
+        buffer.resize(size_t(w) * size_t(h));
         if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.num_grays == 256 && bm.pitch > 0) {
-            out.pixels = bm.buffer;
-            out.pitch = bm.pitch;
+            for (int y = 0; y < h; ++y)
+                std::memcpy(buffer.data() + size_t(y) * size_t(w), bm.buffer + size_t(y) * size_t(bm.pitch), size_t(w));
         } else if (bm.pixel_mode == FT_PIXEL_MODE_MONO || bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
             // An embedded bitmap strike or a coverage of fewer levels: as 0..255, rows
             // top first whatever the bitmap's direction.
-            buffer.assign(size_t(w) * size_t(h), 0);
             const int levels = bm.pixel_mode == FT_PIXEL_MODE_GRAY ? std::max<int>(bm.num_grays, 2) : 2;
             for (int y = 0; y < h; ++y) {
                 const uint8_t* src = bm.pitch >= 0 ? bm.buffer + size_t(y) * size_t(bm.pitch)
@@ -105,11 +107,11 @@ bool CFtFace::render(uint32_t ch, bool bold, bool italic, int ascent, int cell, 
                     d[x] = uint8_t(std::min(255, v * 255 / (levels - 1)));
                 }
             }
-            out.pixels = buffer.data();
-            out.pitch = w;
         } else {
             return true;
         }
+        out.pixels = buffer.data();
+        out.pitch = w;
         out.width = w;
         out.height = h;
     }

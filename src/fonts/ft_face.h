@@ -37,8 +37,10 @@ public:
     bool has_char(uint32_t ch) const { return ch != 0 && FT_Get_Char_Index(m_face, ch) != 0; }
 
     // Rasterises character `ch` (synthetic bold and a shear when asked) into `out`, placed
-    // in a cell of `cell` pixels below the ascent line. Pixels point into the face's glyph
-    // slot or into `buffer`. True on failure: no such character, or no bitmap.
+    // in a cell of `cell` pixels below the ascent line. The pixels are copied into
+    // `buffer`, the calling font's: the face and its glyph slot are shared, and another
+    // font's next glyph would overwrite them. True on failure: no such character, or a
+    // bitmap of a kind that cannot be read as coverage.
     [[nodiscard]] bool render(uint32_t ch, bool bold, bool italic, int ascent, int cell, CGlyphBitmap& out,
                               std::vector<uint8_t>& buffer);
 
