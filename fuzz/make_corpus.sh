@@ -110,6 +110,29 @@ printf '\x7fELF' > "$TMP/elf"; head -c 60 /dev/zero >> "$TMP/elf"
 "$PACK" append -f pf2 "$TMP/src" "$TMP/mz" "$TMP/mz-pack" >/dev/null && seed '\x00\x00\x00' "$TMP/mz-pack" mz
 "$PACK" append --mz-trailer -f pf1 "$TMP/src" "$TMP/mz" "$TMP/mz-trailer" >/dev/null && seed '\x00\x00\x00' "$TMP/mz-trailer" mz-trailer
 
+# Fonts. .rft files of every magic from make_rft.py (byte 0: choices, byte 1: the size).
+MAKE_RFT=tools/fonts/make_rft.py
+rft() { name=$1 choice=$2 size=$3; shift 3
+  python3 "$MAKE_RFT" "$TMP/$name.rft" --size "$size" "$@"
+  { printf "$choice\\x$(printf %02x "$size")"; cat "$TMP/$name.rft"; } > "$OUT/fuzz_rft/$name"; }
+rft rft0 '\x00' 12 --magic rft0 --codes 0x41,0x8141 --width 0x41=5
+rft rft1 '\x06' 12 --magic rft1 --codes 0x41,0x8140,0x82A0 --width 0x82A0=11
+rft rft2 '\x1e' 10 --magic rft2 --codes 0x41 --color 336699
+rft rft3 '\x1a' 12 --magic rft3 --codes 0x41,0x82A0 --metric UNDERSCORE_POSITION=10 --metric UNDERSCORE_SIZE=1 \
+  --metric STRIKEOUT_POSITION=6 --metric STRIKEOUT_SIZE=1
+rft rft3-utf8 '\x03' 12 --magic rft3 --charset UTF-8 --codes 0x41,0x80 --color ff0000
+# Outline fonts: installed fonts cut down to a few characters (fontTools' subsetter, when
+# Debian's Python has it), led by the target's four bytes of choices.
+SUBSET_PY=/usr/bin/python3
+subset() { src=$1 name=$2 chars=$3 lead=$4
+  [ -f "$src" ] && "$SUBSET_PY" -c 'import fontTools.subset' 2>/dev/null || return 0
+  "$SUBSET_PY" -m fontTools.subset "$src" --unicodes="$chars" --output-file="$TMP/$name.ttf" --no-hinting \
+    --drop-tables+=GSUB,GPOS,GDEF,DSIG,FFTM,kern,name --name-IDs= 2>/dev/null || return 0
+  { printf "$lead"; cat "$TMP/$name.ttf"; } > "$OUT/fuzz_outline_font/$name"; }
+subset /usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf vlgothic U+0020,U+0041,U+3042,U+FF71 '\x00\x18\x82\xa0'
+subset /usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf vlgothic-utf8 U+0041,U+3042 '\x07\x10\x30\x42'
+subset /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf dejavu U+0020,U+0041,U+0067 '\x1e\x0c\x00\x67'
+
 # The inputs of past findings.
 for d in fuzz/regressions/*/; do
   [ -d "$d" ] || continue

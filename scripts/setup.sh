@@ -10,7 +10,7 @@ PACKAGES=(
   fonts-vlgothic
   libsdl2-dev xvfb xauth xdotool x11-utils
   libvorbis-dev sox libsox-fmt-base espeak-ng
-  python3
+  python3 python3-fonttools
   clang libclang-rt-14-dev
 )
 

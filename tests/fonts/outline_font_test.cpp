@@ -99,6 +99,12 @@ TEST_F(OutlineFont, FacesAreSharedPerNameAndKeepTheirUsersSizes) {
             EXPECT_EQ(g.cell_height, 14);
             EXPECT_LT(g.height, 15);
         }
+        // A glyph stays readable after another user of the face drew one.
+        CGlyphBitmap first, second;
+        ASSERT_FALSE(big->get_glyph(0x82A0, first));
+        const std::vector<uint8_t> before = bytes_of(first);
+        ASSERT_FALSE(small->get_glyph(0x82A2, second));
+        EXPECT_EQ(bytes_of(first), before);
         // Another face releases the first.
         std::filesystem::copy_file("gothic.ttf", "other.ttf");
         ASSERT_FALSE(small->open("other.ttf", kShiftJisCharset, 14, false, false));

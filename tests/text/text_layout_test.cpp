@@ -219,19 +219,23 @@ TEST_F(TextLayout, UnitTallerThanThePageIsTooWideOnAnEmptyPage) {
 }
 
 TEST_F(TextLayout, TextCutShortNeverReadsPastItsEnd) {
-    // Lead bytes and truncated sequences at the end of a heap copy (ASan sees overruns).
+    // Lead bytes and truncated sequences at the very end of a heap buffer of their own
+    // size, so that AddressSanitizer sees a read past it.
+    auto exact = [](const std::string& s) { return std::vector<char>(s.begin(), s.end()); };
     const std::string sjis[] = {A + "\x82", "\x82", "\x81"};
     for (const std::string& s : sjis) {
         layer.page_clear_now();
-        const std::string copy(s);
-        EXPECT_GT(layer.add_text(std::string_view(copy.data(), copy.size())), 0);
+        const std::vector<char> buf = exact(s);
+        EXPECT_GT(layer.add_text(std::string_view(buf.data(), buf.size())), 0);
     }
     layer.set_code_mode(CodeMode::Utf8);
     const std::string utf8[] = {"\xE3\x81", "\xE3", "a\xF0\x9F"};
     for (const std::string& s : utf8) {
         layer.page_clear_now();
-        EXPECT_GE(layer.add_text(s), 0);
-        layer.add_unit(s, s);
+        const std::vector<char> buf = exact(s);
+        const std::string_view text(buf.data(), buf.size());
+        EXPECT_GE(layer.add_text(text), 0);
+        EXPECT_GE(layer.add_unit(text, text), 0);
     }
 }
 
@@ -262,6 +266,12 @@ TEST_F(TextLayout, GlyphFollowsTheText) {
     set({{"hung", "0"}});
     layer.place_glyph(glyph, 24, 24);
     EXPECT_EQ(std::pair(glyph.get_left(), glyph.get_top()), std::pair(0, 40));
+    // Vertical (64 across): after the second character of the rightmost column.
+    layer.page_clear_now();
+    set({{"height", "64"}, {"vertical", "1"}});
+    layer.add_text(A + I);
+    layer.place_glyph(glyph, 24, 24);
+    EXPECT_EQ(std::pair(glyph.get_left(), glyph.get_top()), std::pair(32, 48));
 }
 
 TEST_F(TextLayout, DrawsCharactersAndTurnsVerticalLines) {
