@@ -64,6 +64,8 @@ CMessageLayer& CMessages::select(const std::string& name, int layered) {
     if (layered == 1) {
         // A new wrapper replaces an old one.
         layer.wrapper = std::make_shared<CCorvaneLayer>(m_display.renderer(), m_display.surfaces(), layer.text);
+        // One text layer for both pages: it cannot be copied into a back page.
+        layer.wrapper->set_no_back_page(true);
         m_display.root()->set_child(name, layer.wrapper);
     } else if (layered == 0 && layer.wrapper) {
         if (m_display.root()->find(name) == layer.wrapper) m_display.root()->set_child(name, nullptr);
