@@ -292,32 +292,14 @@ void tag_scetween(CMessages& m, CCorvane&, CScriptBlock& b, bool) {
     list->push_back(t);
 }
 
-// The tag text form: the name, then ",key,value" per parameter in byte order of the
-// keys, a backslash before every comma of a value.
-std::string tag_text(const CScriptBlock& b) {
-    std::string out = b.name;
-    for (const auto& [key, value] : b.params) {
-        out += ',';
-        out += key;
-        out += ',';
-        for (char c : value) {
-            if (c == ',') out += '\\';
-            out += c;
-        }
-    }
-    return out;
-}
-
 void var_message_tags(CMessages& m, CCorvane& e, const CScriptBlock& b, const std::string& name) {
     CMessageLayer* layer = m.find(b.get("id"));
     if (!layer) return;
     std::vector<std::string> items;
     if (flag(b, "allfont", false))
         for (const CTextProperty& p : layer->page_fonts) items.push_back(p.to_text());
-    for (const CScriptBlock& tag : layer->page_record) items.push_back(tag_text(tag));
-    CCorvaneVariables& vars = e.variables();
-    for (size_t i = 0; i < items.size(); ++i) vars.set_string(name + "." + std::to_string(i), items[i]);
-    vars.set_int(name + ".size", static_cast<int32_t>(items.size()));
+    for (const CScriptBlock& tag : layer->page_record) items.push_back(tag_text_form(tag));
+    write_var_array(e.variables(), name, items);
 }
 
 } // namespace
