@@ -167,7 +167,10 @@ void var_get_layer_info(CCorvane& e, const CScriptBlock& b, const std::string& n
     CCorvaneLayer& root = *display_of(e).root();
     const std::string prefix = name + ".";
     if (const std::string* id = b.find("id")) {
-        if (NodePtr node = root.find(*id)) write_layer_info(vars, prefix, *node);
+        if (NodePtr node = root.find(*id))
+            write_layer_info(vars, prefix, *node);
+        else if (CPlane* plane = display_of(e).find_plane_by_id(*id); plane && plane->object)
+            write_layer_info(vars, prefix, *plane->object);
         return;
     }
     std::map<std::string, NodePtr> paths; // std::map: ascending byte order of the ids
