@@ -84,7 +84,7 @@ void BM_ComposeShadowOutline(benchmark::State& state) {
     s.outline_color = 0x4060A0;
     const int w = glyph_box_width(g, s), h = glyph_box_height(g, s);
     std::vector<uint8_t> box(size_t(w) * size_t(h) * 4), scratch;
-    std::vector<uint8_t*> rows(size_t(h));
+    std::vector<uint8_t*> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) rows[size_t(y)] = box.data() + size_t(y) * size_t(w) * 4;
     for (auto _ : state) {
         compose_glyph(g, s, true, rows.data(), w, h, scratch);

@@ -58,7 +58,7 @@ inline void check_glyph(CFont& font, uint16_t code, unsigned style) {
     const int bw = glyph_box_width(g, s), bh = glyph_box_height(g, s);
     if (bw < 1 || bh < 1) return;
     std::vector<uint8_t> box(size_t(bw) * size_t(bh) * 4);
-    std::vector<uint8_t*> rows(size_t(bh));
+    std::vector<uint8_t*> rows(static_cast<size_t>(bh));
     for (int y = 0; y < bh; ++y) rows[size_t(y)] = box.data() + size_t(y) * size_t(bw) * 4;
     std::vector<uint8_t> scratch;
     compose_glyph(g, s, true, rows.data(), bw, bh, scratch);

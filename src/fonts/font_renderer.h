@@ -41,6 +41,8 @@ public:
     void set_code_mode(CodeMode mode);
     CodeMode code_mode() const { return m_code_mode; }
     // True when no font of the chain could open the face; the current font stays then.
+    // The face, size and style are stored either way; sizes are held to 0..255 (the
+    // size is a byte of the glyph key).
     [[nodiscard]] bool set_font(const std::string& face, int charset, int size, bool bold, bool italic,
                                 bool underline, bool strikeout);
     void set_shadow(bool on);
@@ -55,7 +57,10 @@ public:
     bool has_font() const { return m_current != nullptr; }
 
     // The code of the character at text[pos] (never reads at or past `end`), and the
-    // number of bytes it takes in `*length` when given.
+    // number of bytes it takes in `*length` when given. A Shift_JIS lead byte with no
+    // byte after it is a code of its own (length 1). A UTF-8 sequence that is cut short,
+    // malformed, overlong, a surrogate or past U+10FFFF gives U+FFFD and takes its lead
+    // byte with the continuation bytes that were still acceptable. At `end`: 0, length 0.
     uint16_t decode_char(const char* text, const char* end, int* length = nullptr) const;
     // The glyph image of `code` in these colours (0xRRGGBB); empty for code 0, without a
     // font, or when the font has no such glyph.
