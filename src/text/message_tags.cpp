@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "engine/corvane.h"
 #include "fonts/font_renderer.h"
+#include "text/backlog.h"
 #include "text/messages.h"
 #include "tween/tween.h"
 #include "vars/corvane_variables.h"
@@ -79,9 +80,8 @@ void tag_rt(CMessages& m, CCorvane&, CScriptBlock& b, bool replay) {
     record(layer, b, replay);
 }
 
-void tag_rp(CMessages& m, CCorvane&, CScriptBlock&, bool replay) {
-    // The backlog takes the finished page here once it exists.
-    m.end_page(m.current(), replay);
+void tag_rp(CMessages& m, CCorvane&, CScriptBlock& b, bool replay) {
+    m.end_page(m.current(), replay, flag(b, "backlog", m.backlog_settings().write));
 }
 
 void tag_ruby(CMessages& m, CCorvane& e, CScriptBlock& b, bool replay) {
@@ -253,10 +253,8 @@ CTextTweenList* effect_list(CMessages& m, const std::string& type) {
     if (type == "out") return &layer.out;
     if (type == "show") return &layer.show;
     if (type == "hide") return &layer.hide;
-    if (type == "backlog_down_in" || type == "backlog_down_out" || type == "backlog_up_in" ||
-        type == "backlog_up_out")
-        return &m.backlog_effects()[type];
-    return nullptr;
+    const int backlog = backlog_effect_index(type);
+    return backlog >= 0 ? &m.backlog().effects(backlog) : nullptr;
 }
 
 bool parse_tween_param(std::string_view param, CTextTween& t) {
@@ -327,6 +325,7 @@ void CMessages::register_tags(CCorvane& engine) {
     vars.add("get_message_layer_height", [this](CCorvane& e, const CScriptBlock&, const std::string& name) {
         e.variables().set_int(name, current().text->property().height);
     });
+    register_backlog_tags(*this, engine);
     vars.add("get_message_tags", [this](CCorvane& e, const CScriptBlock& b, const std::string& name) {
         var_message_tags(*this, e, b, name);
     });

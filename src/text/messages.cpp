@@ -1,5 +1,7 @@
 #include "text/messages.h"
 
+#include "text/backlog.h"
+
 #include "base/charset.h"
 #include "display/corvane_layer.h"
 #include "display/display.h"
@@ -31,7 +33,18 @@ std::vector<std::string> split_characters(std::string_view text, CodeMode mode) 
 }
 
 CMessages::CMessages(CCorvane& engine, CDisplay& display, FontChainMaker make_fonts)
-    : m_engine(engine), m_display(display), m_make_fonts(std::move(make_fonts)) {}
+    : m_engine(engine), m_display(display), m_make_fonts(std::move(make_fonts)) {
+    m_backlog = std::make_shared<CBackLog>(display.renderer(), [this] { return make_page_layer(); });
+    m_backlog->set_default_property(&m_default);
+}
+
+std::shared_ptr<CTextLayer> CMessages::make_page_layer() {
+    auto fonts = std::make_shared<CFontRenderer>(m_make_fonts(), m_display.renderer());
+    auto layer = std::make_shared<CTextLayer>(fonts, m_display.renderer(), m_engine.tweens(), m_engine.random());
+    layer->set_code_mode(m_code_mode);
+    if (CMessageLayer* browsing = find(m_backlog_settings.layer)) layer->set_property(browsing->text->property());
+    return layer;
+}
 
 CMessages::~CMessages() {
     for (auto& [name, layer] : m_layers) m_display.planes().erase(name);
@@ -81,8 +94,14 @@ CMessageLayer& CMessages::select(const std::string& name, int layered) {
     return layer;
 }
 
-void CMessages::end_page(CMessageLayer& layer, bool replay) {
+void CMessages::end_page(CMessageLayer& layer, bool replay, bool to_backlog) {
     if (!replay) {
+        if (to_backlog)
+        {
+            const CVariant* annotation = m_engine.variables().find(sysvar::kBacklogAnnotation);
+            m_backlog->add_page(*layer.text, layer.page_record, layer.page_fonts, m_backlog_settings.include_font,
+                                annotation ? annotation->to_string() : std::string());
+        }
         layer.page_record.clear();
         layer.page_fonts = layer.font_stack;
         layer.page_indent = layer.indent;
@@ -105,7 +124,9 @@ void CMessages::reset() {
     m_chgmsg_stack.clear();
     m_ruby = CRuby();
     m_default = CTextProperty();
-    m_backlog_effects.clear();
+    m_backlog = std::make_shared<CBackLog>(m_display.renderer(), [this] { return make_page_layer(); });
+    m_backlog->set_default_property(&m_default);
+    m_backlog_settings = CBacklogSettings();
     m_code_mode = code_mode_of(m_engine.code_page());
     // Scripts start writing into the message layer with the empty name; "backlog" is the
     // backlog's own.

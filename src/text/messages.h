@@ -20,6 +20,7 @@
 
 namespace corvane {
 
+class CBackLog;
 class CCorvane;
 class CCorvaneLayer;
 class CDisplay;
@@ -48,6 +49,16 @@ struct CMessageLayer {
     std::optional<CScriptBlock> page_indent, page_prohibit;   // as the page started
     CTextTweenList in, out, show, hide;
     CGlyphInfo glyph;
+    std::string window_layer;  // hidden while the backlog is browsed
+};
+
+// What the backlog tags set.
+struct CBacklogSettings {
+    bool allowed = false;
+    bool write = true;          // `rp` hands pages to the backlog
+    bool include_font = true;   // pages keep the fonts they were written in
+    std::string layer = "backlog";  // the message layer pages are browsed in (and bound as)
+    std::vector<std::string> hide;  // layers hidden while browsing
 };
 
 class CMessages : public ISubsystem {
@@ -66,8 +77,11 @@ public:
     CMessageLayer& select(const std::string& name, int layered);
     CTextProperty& default_property() { return m_default; }
     std::vector<std::string>& chgmsg_stack() { return m_chgmsg_stack; }
-    // The backlog's effect lists by type ("backlog_down_in", ...).
-    std::map<std::string, CTextTweenList>& backlog_effects() { return m_backlog_effects; }
+    CBackLog& backlog() { return *m_backlog; }
+    const std::shared_ptr<CBackLog>& backlog_ptr() const { return m_backlog; }
+    CBacklogSettings& backlog_settings() { return m_backlog_settings; }
+    // A text layer for a backlog page, with the browsing message layer's properties.
+    std::shared_ptr<CTextLayer> make_page_layer();
     CodeMode code_mode() const { return m_code_mode; }
 
     // The ruby being collected.
@@ -81,7 +95,8 @@ public:
     // Makes `property` the layer's current one and hands it to its text layer.
     void apply_property(CMessageLayer& layer, const CTextProperty& property);
     // The page ends: the record and the font stack start anew, the text layer clears.
-    void end_page(CMessageLayer& layer, bool replay);
+    // With `to_backlog` the page goes to the backlog first.
+    void end_page(CMessageLayer& layer, bool replay, bool to_backlog);
 
     // ISubsystem
     const char* name() const override { return "text"; }
@@ -106,9 +121,13 @@ private:
     std::vector<std::string> m_chgmsg_stack;
     CTextProperty m_default;
     CRuby m_ruby;
-    std::map<std::string, CTextTweenList> m_backlog_effects;
+    std::shared_ptr<CBackLog> m_backlog;
+    CBacklogSettings m_backlog_settings;
     std::weak_ptr<CLayerSet> m_shown_glyph;
 };
+
+// The backlog tags and `var` functions.
+void register_backlog_tags(CMessages& messages, CCorvane& engine);
 
 // The engine's message layers, or null when it has none.
 CMessages* find_messages(CCorvane& engine);
