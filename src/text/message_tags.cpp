@@ -318,6 +318,8 @@ void CMessages::register_tags(CCorvane& engine) {
     engine.register_tag("scein", [this](CCorvane& e, CScriptBlock& b, bool replay) { tag_scein(*this, e, b, replay, true); });
     engine.register_tag("sceout", [this](CCorvane& e, CScriptBlock& b, bool replay) { tag_scein(*this, e, b, replay, false); });
 
+    register_link_tags(*this, engine);
+
     CVarFunctions& vars = engine.var_functions();
     vars.add("get_message_layer_width", [this](CCorvane& e, const CScriptBlock&, const std::string& name) {
         e.variables().set_int(name, current().text->property().width);

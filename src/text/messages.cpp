@@ -66,8 +66,8 @@ CMessageLayer& CMessages::select(const std::string& name, int layered) {
     if (it == m_layers.end()) {
         CMessageLayer layer;
         layer.fonts = std::make_shared<CFontRenderer>(m_make_fonts(), m_display.renderer());
-        layer.text = std::make_shared<CTextLayer>(layer.fonts, m_display.renderer(), m_engine.tweens(),
-                                                  m_engine.random());
+        layer.text = std::make_shared<CLinkableTextLayer>(layer.fonts, m_display.renderer(), m_engine.tweens(),
+                                                          m_engine.random(), m_display.pointer());
         layer.text->set_code_mode(m_code_mode);
         it = m_layers.emplace(name, std::move(layer)).first;
     }
@@ -133,6 +133,12 @@ void CMessages::reset() {
     select("backlog", 0);
     select("", 0);
     m_engine.variables().set_string(sysvar::kCurrentMessageLayer, m_current);
+}
+
+void CMessages::frame_step() {
+    // An action only moves the script (a jump, a call, a queued handler); it never makes
+    // or drops a message layer, so the table stays as it is during the walk.
+    for (auto& [name, layer] : m_layers) layer.text->update();
 }
 
 void CMessages::show_glyph(CMessageLayer& layer, bool page_end) {

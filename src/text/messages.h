@@ -15,6 +15,7 @@
 #include "engine/subsystem.h"
 #include "fonts/font.h"
 #include "script/script_block.h"
+#include "text/linkable_text_layer.h"
 #include "text/text_layer.h"
 #include "text/text_property.h"
 
@@ -40,7 +41,7 @@ struct CGlyphInfo {
 
 struct CMessageLayer {
     std::shared_ptr<CFontRenderer> fonts;
-    std::shared_ptr<CTextLayer> text;
+    std::shared_ptr<CLinkableTextLayer> text;
     std::shared_ptr<CCorvaneLayer> wrapper;  // set while layered
     std::vector<CTextProperty> font_stack;   // the current entry on top
     std::vector<CTextProperty> page_fonts;   // the font stack the page started with
@@ -102,6 +103,8 @@ public:
     const char* name() const override { return "text"; }
     void register_tags(CCorvane& engine) override;
     void reset() override;
+    // The links of every message layer act on what the last pointer pass saw.
+    void frame_step() override;
     void enter_wait(CCorvane& engine, bool glyph) override;
     bool complete_reveal() override;
     void leave_wait() override;
@@ -128,6 +131,10 @@ private:
 
 // The backlog tags and `var` functions.
 void register_backlog_tags(CMessages& messages, CCorvane& engine);
+
+// The link tags (link, /link, linkreset, linkenable, linkdisable) on the current message
+// layer of `messages`.
+void register_link_tags(CMessages& messages, CCorvane& engine);
 
 // The engine's message layers, or null when it has none.
 CMessages* find_messages(CCorvane& engine);

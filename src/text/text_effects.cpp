@@ -179,7 +179,7 @@ void CTextLayer::page_clear(const CTextTweenList& hide) {
     m_outgoing.clear();
     CLayout layout(*this);
     if (!hide.empty()) {
-        if (!m_laid_out) layout.finish();
+        if (!m_laid_out) finish();
         layout.run_effect(m_lines, hide, 0, m_outgoing_running);
         m_outgoing = std::move(m_lines);
     }

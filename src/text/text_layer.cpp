@@ -109,12 +109,12 @@ int CTextLayer::add_unit(std::string_view text, std::string_view ruby) {
         return m_counter;
     }
     const int counter = m_counter;
-    CLayout::BlockPtr block = layout.make_block(text, ruby);
+    BlockPtr block = make_block(text, ruby);
     if (block->width > m_property.width) {
         m_counter = counter;
         return kTooWide;
     }
-    const int r = layout.add_block(block);
+    const int r = add_block(block);
     if (r != CLayout::kPlaced) {
         m_counter = counter;
         return r;
@@ -142,9 +142,25 @@ int CTextLayer::add_unit(std::string_view text, std::string_view ruby) {
 
 void CTextLayer::new_line() { CLayout(*this).new_line(); }
 
+int CTextLayer::add_block(const BlockPtr& block) { return CLayout(*this).add_block(block); }
+
+CTextLayer::LinePtr CTextLayer::make_line() { return std::make_shared<COneLine>(); }
+
+CTextLayer::BlockPtr CTextLayer::make_block(std::string_view text, std::string_view ruby) {
+    return CLayout(*this).make_block(text, ruby);
+}
+
+CTextLayer::CharPtr CTextLayer::make_character(uint16_t code, bool ruby) {
+    auto c = std::make_shared<COneChar>(m_renderer);
+    render_character(*c, code, ruby);
+    return c;
+}
+
+void CTextLayer::finish() { CLayout(*this).finish(); }
+
 void CTextLayer::place_glyph(IDisplayObject& glyph, int width, int height) {
     CLayout layout(*this);
-    if (!m_laid_out) layout.finish();
+    if (!m_laid_out) finish();
     const COneLine& line = *m_lines.back();
     const int line_top = m_summed_height;
     int u = 0, v = 0;  // the glyph's corner in text space: along the line, down the page
@@ -184,12 +200,12 @@ int CTextLayer::text_height() const {
 int CTextLayer::character_count() const { return m_counter; }
 
 void CTextLayer::prepare(const CMatrix2D& parent, float opacity) {
-    if (!m_laid_out) CLayout(*this).finish();
+    if (!m_laid_out) finish();
     CDisplayObject::prepare(parent, opacity);
 }
 
 void CTextLayer::draw(const CMatrix2D& parent, float opacity) {
-    if (!m_laid_out) CLayout(*this).finish();
+    if (!m_laid_out) finish();
     if (!m_outgoing.empty() && outgoing_complete()) {
         m_outgoing.clear();
         m_outgoing_running.clear();
@@ -217,7 +233,7 @@ uint64_t CTextLayer::get_content_signature() const {
 }
 
 std::vector<CTextLayer::CCharInfo> CTextLayer::character_info() {
-    if (!m_laid_out) CLayout(*this).finish();
+    if (!m_laid_out) finish();
     std::vector<CCharInfo> out;
     for (size_t li = 0; li < m_lines.size(); ++li) {
         const COneLine& line = *m_lines[li];

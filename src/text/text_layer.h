@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/display_object.h"
+#include "display/layer.h"
 #include "fonts/font.h"
 #include "text/text_property.h"
 
@@ -81,7 +82,7 @@ public:
 
     // Hides and discards the page: with a non-empty list the lines play it and stay
     // drawn until it ends; then a new empty page (indentation survives).
-    void page_clear(const CTextTweenList& hide);
+    virtual void page_clear(const CTextTweenList& hide);
     void page_clear_now() { page_clear({}); }
     // Applies `list` to the characters made since the last reveal (`continued`) or to
     // all of them; the last reveal becomes the character counter.
@@ -120,9 +121,110 @@ public:
     };
     std::vector<CCharInfo> character_info();
 
-    // The parts of a page (defined in text/text_layer_parts.h).
-    class COneLine;
+    // The parts of a page: lines of blocks of characters. Each is a display object
+    // positioned inside its parent, so a line, a block or a character can be moved,
+    // faded, scaled and turned by itself (effects act on characters or whole blocks).
+    class COneLine : public CDisplayObject {
+    public:
+        class COneBlock : public CDisplayObject {
+        public:
+            class COneChar : public CLayer {
+            public:
+                explicit COneChar(std::shared_ptr<IGraphicsRenderer> renderer) : CLayer(std::move(renderer)) {}
+
+                int sequence = 0;  // the layer's character counter when it was made
+                int advance = 0;
+                bool is_ruby = false;
+                // What the character was given, restored before an effect replays.
+                int base_x = 0, base_y = 0, base_alpha = 255, base_rotate = 0;
+                int32_t base_xscale = 0x10000, base_yscale = 0x10000;
+
+                void place(int px, int py) {
+                    base_x = px;
+                    base_y = py;
+                    set_left(px);
+                    set_top(py);
+                }
+                void reset() {
+                    set_left(base_x);
+                    set_top(base_y);
+                    set_alpha(base_alpha);
+                    set_xscale(base_xscale);
+                    set_yscale(base_yscale);
+                    set_rotate(base_rotate);
+                }
+            };
+            using CharPtr = std::shared_ptr<COneChar>;
+
+            // Kinsoku flags.
+            enum : int {
+                kNoLineStart = 1,  // may not begin a line
+                kNoLineEnd = 2,    // may not end a line
+                kOpensIndent = 4,
+                kClosesIndent = 8,
+            };
+
+            std::string text;
+            std::vector<CharPtr> main;
+            std::vector<CharPtr> ruby;
+            int width = 0, height = 0;
+            int x = 0, y = 0;  // inside the line (also its base position for effects)
+            uint32_t color = 0, shadowcolor = 0, outlinecolor = 0, style = 0;
+            int kinsoku = 0;
+            bool spacer = false;  // the empty block that carries an indentation
+
+            // Back to the position and look it was laid out with.
+            void reset();
+            void place(int px, int py);
+
+            void on_prepare(const CMatrix2D& world, float opacity, int flags) override;
+            void on_draw(const CMatrix2D& world, float opacity, int flags) override;
+            uint64_t signature() const;
+        };
+        using BlockPtr = std::shared_ptr<COneBlock>;
+
+        std::vector<BlockPtr> blocks;
+        int width = 0;   // sum of the block widths
+        int height = 0;  // the tallest block (set when finalised)
+        int chars = 0;   // main characters
+
+        // Blocks other than the indent spacer.
+        int text_blocks() const;
+        bool has_text() const { return text_blocks() != 0; }
+
+        void on_prepare(const CMatrix2D& world, float opacity, int flags) override;
+        void on_draw(const CMatrix2D& world, float opacity, int flags) override;
+        uint64_t signature() const;
+    };
     using LinePtr = std::shared_ptr<COneLine>;
+    using BlockPtr = COneLine::BlockPtr;
+    using COneChar = COneLine::COneBlock::COneChar;
+    using CharPtr = COneLine::COneBlock::CharPtr;
+
+    // Places a block made by make_block (layout rules, wrapping, overflow): 0, kTooWide
+    // or kOverflow.
+    virtual int add_block(const BlockPtr& block);
+    // Per-frame work beyond the prepare pass (which lays out and delivers pointer
+    // events): none for plain text.
+    virtual void update() {}
+
+protected:
+    // Factories of the page's parts, so that a derived layer can make its own kinds. A
+    // block is made with the current properties (its characters through
+    // make_character); a character renders its glyph and takes the next sequence number.
+    // The constructor makes the first line with this class's own make_line.
+    virtual LinePtr make_line();
+    virtual BlockPtr make_block(std::string_view text, std::string_view ruby);
+    virtual CharPtr make_character(uint16_t code, bool ruby);
+    // What make_character does to a character object of any kind.
+    void render_character(COneChar& c, uint16_t code, bool ruby);
+    // Finalises the current line, places the lines and applies the layer-wide properties;
+    // runs whenever something changed before the layer is drawn or read back.
+    virtual void finish();
+    bool laid_out() const { return m_laid_out; }
+
+    const std::shared_ptr<IGraphicsRenderer>& renderer() const { return m_renderer; }
+    CTweenRegistry& tweens() const { return m_tweens; }
 
 private:
     // The layout and effect algorithms (text/text_layout.h).

@@ -75,26 +75,24 @@ bool CTextLayer::CLayout::kinsoku_member(const std::vector<std::string>& set, st
     return std::find(set.begin(), set.end(), ch) != set.end();
 }
 
-CTextLayer::CLayout::CharPtr CTextLayer::CLayout::make_char(uint16_t code, bool ruby) {
-    const CTextProperty& p = m.m_property;
-    auto c = std::make_shared<COneChar>(m.m_renderer);
-    c->sequence = m.m_counter++;
-    c->is_ruby = ruby;
-    const CClippedSurface glyph = m.m_fonts->render_glyph(code, p.color, p.shadowcolor, p.outlinecolor);
+void CTextLayer::render_character(COneChar& c, uint16_t code, bool ruby) {
+    const CTextProperty& p = m_property;
+    c.sequence = m_counter++;
+    c.is_ruby = ruby;
+    const CClippedSurface glyph = m_fonts->render_glyph(code, p.color, p.shadowcolor, p.outlinecolor);
     if (!glyph.empty() && glyph.width > 0 && glyph.height > 0) {
-        c->set_image(glyph.surface);
-        c->set_clip(CRect::from_size(glyph.x, glyph.y, glyph.width, glyph.height));
-        c->set_anchorx(glyph.width / 2);
-        c->set_anchory(glyph.height / 2);
-        c->set_layermode(p.layermode);
-        c->advance = glyph.width + (ruby ? p.rubykerning : p.kerning);
+        c.set_image(glyph.surface);
+        c.set_clip(CRect::from_size(glyph.x, glyph.y, glyph.width, glyph.height));
+        c.set_anchorx(glyph.width / 2);
+        c.set_anchory(glyph.height / 2);
+        c.set_layermode(p.layermode);
+        c.advance = glyph.width + (ruby ? p.rubykerning : p.kerning);
     }
-    c->base_alpha = std::clamp(p.alpha, 0, 255);
-    c->base_xscale = p.xscale;
-    c->base_yscale = p.yscale;
-    c->base_rotate = p.rotate % 360;
-    c->reset();
-    return c;
+    c.base_alpha = std::clamp(p.alpha, 0, 255);
+    c.base_xscale = p.xscale;
+    c.base_yscale = p.yscale;
+    c.base_rotate = p.rotate % 360;
+    c.reset();
 }
 
 CTextLayer::CLayout::BlockPtr CTextLayer::CLayout::make_spacer(int width) {
@@ -148,7 +146,7 @@ CTextLayer::CLayout::BlockPtr CTextLayer::CLayout::make_block(std::string_view t
             // Never stand still, never step past the text.
             length = std::clamp<int>(length, 1, int(end - s));
             s += length;
-            CharPtr c = make_char(code, is_ruby);
+            CharPtr c = m.make_character(code, is_ruby);
             total += c->advance;
             out.push_back(std::move(c));
         }
@@ -202,7 +200,7 @@ void CTextLayer::CLayout::recount_summed_height() {
 bool CTextLayer::CLayout::page_empty() const { return m.m_lines.size() == 1 && !m.m_lines.back()->has_text(); }
 
 void CTextLayer::CLayout::start_line() {
-    auto line = std::make_shared<COneLine>();
+    LinePtr line = m.make_line();
     if (!m.m_indent_positions.empty()) {
         BlockPtr spacer = make_spacer(m.m_indent_positions.back());
         line->width = spacer->width;

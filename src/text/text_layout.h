@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/text_layer_parts.h"
+#include "text/text_layer.h"
 
 namespace corvane {
 
@@ -51,7 +51,6 @@ public:
 private:
     COneLine& current() { return *m.m_lines.back(); }
     bool kinsoku_member(const std::vector<std::string>& set, std::string_view ch) const;
-    CharPtr make_char(uint16_t code, bool ruby);
 
     CTextLayer& m;
 };
