@@ -91,11 +91,8 @@ void tag_backloglayer(CMessages& m, CCorvane& e, CScriptBlock& b, bool) {
 } // namespace
 
 void register_backlog_tags(CMessages& m, CCorvane& engine) {
-    using Handler = void (*)(CMessages&, CCorvane&, CScriptBlock&, bool);
-    const std::pair<const char*, Handler> tags[] = {
-        {"writebacklog", tag_writebacklog}, {"backlog", tag_backlog}, {"backloglayer", tag_backloglayer}};
-    for (const auto& [tag, handler] : tags)
-        engine.register_tag(tag, [&m, handler](CCorvane& e, CScriptBlock& b, bool replay) { handler(m, e, b, replay); });
+    register_message_tags(m, engine, {
+        {"writebacklog", tag_writebacklog}, {"backlog", tag_backlog}, {"backloglayer", tag_backloglayer}});
 
     CVarFunctions& vars = engine.var_functions();
     vars.add("get_backlog_size", [&m](CCorvane& e, const CScriptBlock&, const std::string& name) {

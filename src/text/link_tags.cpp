@@ -31,18 +31,13 @@ void tag_disable_links(CMessages& m, CCorvane&, CScriptBlock&, bool) { m.current
 } // namespace
 
 void register_link_tags(CMessages& messages, CCorvane& engine) {
-    using Handler = void (*)(CMessages&, CCorvane&, CScriptBlock&, bool);
-    const std::pair<const char*, Handler> tags[] = {
+    register_message_tags(messages, engine, {
         {"link", tag_link},
         {"/link", tag_end_link},
         {"linkreset", tag_enable_links},
         {"linkenable", tag_enable_links},
         {"linkdisable", tag_disable_links},
-    };
-    for (const auto& [tag, handler] : tags)
-        engine.register_tag(tag, [&messages, handler](CCorvane& e, CScriptBlock& b, bool replay) {
-            handler(messages, e, b, replay);
-        });
+    });
 }
 
 } // namespace corvane

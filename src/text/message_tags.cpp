@@ -303,18 +303,13 @@ void var_message_tags(CMessages& m, CCorvane& e, const CScriptBlock& b, const st
 } // namespace
 
 void CMessages::register_tags(CCorvane& engine) {
-    using Handler = void (*)(CMessages&, CCorvane&, CScriptBlock&, bool);
-    const std::pair<const char*, Handler> tags[] = {
+    register_message_tags(*this, engine, {
         {"print", tag_print},       {"rt", tag_rt},           {"rp", tag_rp},
         {"ruby", tag_ruby},         {"/ruby", tag_end_ruby},  {"font", tag_font},
         {"/font", tag_end_font},    {"fontdefault", tag_fontdefault}, {"fontinit", tag_fontinit},
         {"indent", tag_indent},     {"prohibit", tag_prohibit}, {"chgmsg", tag_chgmsg},
         {"/chgmsg", tag_end_chgmsg}, {"glyph", tag_glyph},    {"scetween", tag_scetween},
-    };
-    for (const auto& [tag, handler] : tags)
-        engine.register_tag(tag, [this, handler](CCorvane& e, CScriptBlock& b, bool replay) {
-            handler(*this, e, b, replay);
-        });
+    });
     engine.register_tag("scein", [this](CCorvane& e, CScriptBlock& b, bool replay) { tag_scein(*this, e, b, replay, true); });
     engine.register_tag("sceout", [this](CCorvane& e, CScriptBlock& b, bool replay) { tag_scein(*this, e, b, replay, false); });
 

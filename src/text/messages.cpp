@@ -201,6 +201,16 @@ std::string CMessages::debug_line() const {
     return "text: " + std::to_string(m_layers.size()) + " message layers, current \"" + m_current + "\"";
 }
 
+void register_message_tags(CMessages& messages, CCorvane& engine,
+                           std::initializer_list<std::pair<const char*, MessageTagHandler>> tags) {
+    for (const auto& entry : tags) {
+        const MessageTagHandler handler = entry.second;
+        engine.register_tag(entry.first, [&messages, handler](CCorvane& e, CScriptBlock& b, bool replay) {
+            handler(messages, e, b, replay);
+        });
+    }
+}
+
 CMessages* find_messages(CCorvane& engine) { return engine.find_subsystem<CMessages>(); }
 
 } // namespace corvane

@@ -4,7 +4,9 @@
 // record and font stacks), its effect lists and click-wait glyphs. The subsystem owns
 // them and registers the message tags.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <random>
@@ -128,6 +130,12 @@ private:
     CBacklogSettings m_backlog_settings;
     std::weak_ptr<CLayerSet> m_shown_glyph;
 };
+
+// A message tag's handler, given the subsystem.
+using MessageTagHandler = void (*)(CMessages& messages, CCorvane& engine, CScriptBlock& block, bool replay);
+// Registers each (name, handler) pair with the engine.
+void register_message_tags(CMessages& messages, CCorvane& engine,
+                           std::initializer_list<std::pair<const char*, MessageTagHandler>> tags);
 
 // The backlog tags and `var` functions.
 void register_backlog_tags(CMessages& messages, CCorvane& engine);
