@@ -8,6 +8,7 @@ namespace {
 
 inline float snapped(float v) { return std::fabs(v) < CMatrix2D::kEpsilon ? 0.0f : v; }
 inline bool near(float x, float y) { return std::fabs(x - y) < CMatrix2D::kEpsilon; }
+inline bool usable_determinant(double det) { return det != 0.0 && std::isfinite(det); }
 
 } // namespace
 
@@ -49,9 +50,13 @@ CMatrix2D& CMatrix2D::rotate(float radians) {
     return *this;
 }
 
+bool CMatrix2D::is_invertible() const {
+    return usable_determinant(double(a) * double(d) - double(b) * double(c));
+}
+
 bool CMatrix2D::invert(CMatrix2D& out) const {
     const double det = double(a) * double(d) - double(b) * double(c);
-    if (det == 0.0 || !std::isfinite(det)) {
+    if (!usable_determinant(det)) {
         out = CMatrix2D();
         return true;
     }

@@ -24,6 +24,8 @@ public:
     }
     // The inverse map. True when the matrix is singular (out is then the identity).
     [[nodiscard]] bool invert(CMatrix2D& out) const;
+    // Whether invert succeeds, without computing the inverse.
+    bool is_invertible() const;
 
     // Every coefficient within 2^-23.
     bool operator==(const CMatrix2D& o) const;

@@ -141,9 +141,9 @@ void prepare_picture(IGraphicsRenderer& renderer, const ISurface& target, const 
     const CMatrix2D& world = d.transform;
     const CRect region = d.source.intersect(CRect::from_size(0, 0, image.get_width(), image.get_height()));
     const PixelFormat format = image.get_format();
-    CMatrix2D inverse;
-    const bool invertible = !world.invert(inverse);
-    if (region.is_empty() || (format != PixelFormat::Opaque && format != PixelFormat::Alpha) || !invertible) {
+    // Most draws reuse their picture: the inverse itself is only needed to resample.
+    if (region.is_empty() || (format != PixelFormat::Opaque && format != PixelFormat::Alpha) ||
+        !world.is_invertible()) {
         cache.valid = false;
         return;
     }
@@ -205,6 +205,8 @@ void prepare_picture(IGraphicsRenderer& renderer, const ISurface& target, const 
         src.width = region.get_width();
         src.height = region.get_height();
         src.interpolate = d.smooth && rotscale;
+        CMatrix2D inverse;
+        (void)world.invert(inverse);  // cannot fail: checked above
         // Source position of the centre of the box's top-left pixel, in pixel-index space
         // (integer = pixel centre).
         double sx, sy;

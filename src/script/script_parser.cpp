@@ -480,10 +480,12 @@ void CScriptParser::add_block(std::string name, CScriptBlock::Params params) {
         return;
     }
     int32_t count = block_count();
-    if (name == "if") {
+    // Compared as a view: each test is a length check and a short memcmp, not a call.
+    const std::string_view n = name;
+    if (n == "if") {
         m_ifs.push_back({count, {}, m_line});
-    } else if (name == "elseif" || name == "else") {
-        bool is_else = name == "else";
+    } else if (n == "elseif" || n == "else") {
+        bool is_else = n == "else";
         if (m_ifs.empty()) {
             error(is_else ? "else に対応する if が見つかりません。" : "elseif に対応する if が見つかりません。");
             return;
@@ -498,7 +500,7 @@ void CScriptParser::add_block(std::string name, CScriptBlock::Params params) {
         set_index(f.pending, count + 1);
         f.pending = is_else ? -1 : count + 1;
         if (is_else) return;
-    } else if (name == "/if") {
+    } else if (n == "/if") {
         if (m_ifs.empty()) {
             error("/if に対応する if が見つかりません。");
             return;
@@ -508,9 +510,9 @@ void CScriptParser::add_block(std::string name, CScriptBlock::Params params) {
         for (int32_t e : f.exits) set_index(e, count);
         m_ifs.pop_back();
         return;
-    } else if (name == "loop") {
+    } else if (n == "loop") {
         m_loops.push_back({count, m_line});
-    } else if (name == "/loop") {
+    } else if (n == "/loop") {
         if (m_loops.empty()) {
             error("/loop に対応する loop が見つかりません。");
             return;
@@ -520,7 +522,7 @@ void CScriptParser::add_block(std::string name, CScriptBlock::Params params) {
         add_goto(head);
         set_index(head, count + 1);
         return;
-    } else if (name == "lua") {
+    } else if (n == "lua") {
         read_lua_body(params);
     }
     new_block(std::move(name), std::move(params), m_line);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "display/display_object.h"
@@ -59,6 +60,13 @@ TEST(Matrix, InverseAndEquality) {
     CMatrix2D singular;
     singular.scale(0, 1);
     EXPECT_TRUE(singular.invert(inv));
+
+    // The cheap test agrees with invert, whatever the coefficients.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const CMatrix2D& t : {m, singular, CMatrix2D(), CMatrix2D(inf, 0, 0, 0, 1, 0), CMatrix2D(1, nan, 0, 0, 1, 0),
+                               CMatrix2D(3e38f, 0, 0, 0, 3e38f, 0), CMatrix2D(1e-30f, 0, 0, 0, 1e-30f, 0)})
+        EXPECT_EQ(t.is_invertible(), !t.invert(inv));
 
     CMatrix2D a, b;
     b.tx = 1e-8f;  // below 2^-23
