@@ -74,18 +74,18 @@ CPlane* CDisplay::find_plane_by_id(std::string_view id) {
 
 void CDisplay::prepare_planes(const CMatrix2D& matrix) {
     for (auto& [name, plane] : m_planes)
-        if (!plane.in_tree && !plane.hidden && plane.object) plane.object->prepare(matrix, 255.0f);
+        if (plane.drawn_by_stage()) plane.object->prepare(matrix, 255.0f);
 }
 
 void CDisplay::draw_planes(const CMatrix2D& matrix) {
     for (auto& [name, plane] : m_planes)
-        if (!plane.in_tree && !plane.hidden && plane.object) plane.object->draw(matrix, 255.0f);
+        if (plane.drawn_by_stage()) plane.object->draw(matrix, 255.0f);
 }
 
 uint64_t CDisplay::planes_signature() const {
     uint64_t h = m_planes.size();
     for (const auto& [name, plane] : m_planes) {
-        if (plane.in_tree || plane.hidden || !plane.object) continue;
+        if (!plane.drawn_by_stage()) continue;
         h = mix_signature(h, plane.object->get_content_signature());
     }
     return h;

@@ -34,9 +34,9 @@ struct CTweenTagState;
 struct CPlane {
     DisplayObjectPtr object;
     bool in_tree = false;   // drawn as a node of the tree instead of by the stage
-    bool hidden = false;    // not drawn nor walked for pointer events
     std::vector<std::shared_ptr<INodeTween>> tweens;  // what the tween tags attached
 
+    bool drawn_by_stage() const { return !in_tree && object; }
     void finish_tweens();
 };
 

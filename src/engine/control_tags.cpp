@@ -51,7 +51,8 @@ void tag_wait(CCorvane& e, CScriptBlock& b, bool) {
     if (input == 2 && e.is_skipping()) return;
     CCorvane::CCaret& c = e.caret();
     // Text written before any wait is revealed; only the timed wait shows the glyph.
-    const bool timed = !b.has("se") && !b.has("video") && b.get_int("scenario", 0) != 1 && b.get_int("scenario", 0) != 2;
+    const int32_t scenario = b.get_int("scenario", 0);
+    const bool timed = !b.has("se") && !b.has("video") && scenario != 1 && scenario != 2;
     e.enter_wait(timed);
     if (b.has("se")) {
         // The channel the sound subsystem has for that name; 0 (none) ends the wait.
@@ -63,7 +64,7 @@ void tag_wait(CCorvane& e, CScriptBlock& b, bool) {
         c.wait_video = true;
         c.video_name = b.get("video");
     } else {
-        switch (b.get_int("scenario", 0)) {
+        switch (scenario) {
         case 1: c.wait_message = true; break;
         case 2: c.wait_mode2 = true; break;
         default: {

@@ -402,9 +402,8 @@ void CCorvane::status_loop() {
                 m_running = std::move(m_caret.inserted.front());
                 m_caret.inserted.pop_front();
             } else {
-                const std::vector<CScriptBlock>* blocks =
-                    m_caret.file.empty() ? nullptr : m_scripts.blocks(m_caret.file);
-                if (!blocks || m_caret.index < 0 || static_cast<size_t>(m_caret.index) >= blocks->size()) {
+                const CScriptBlock* next = peek_next_block();
+                if (!next) {
                     if (do_return()) {
                         set_status(STATUS_EXIT);
                         return;
@@ -412,7 +411,7 @@ void CCorvane::status_loop() {
                     continue;
                 }
                 // A copy: a script reload may discard the cache while the block runs.
-                m_running = (*blocks)[static_cast<size_t>(m_caret.index)];
+                m_running = *next;
                 ++m_caret.index;
             }
             m_caret.current = m_running;

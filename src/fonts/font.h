@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/charset.h"
+
 namespace corvane {
 
 // How text bytes become character codes (fixed at start-up by the game's charset).
@@ -12,6 +14,11 @@ enum class CodeMode : int32_t {
     ShiftJis = 0,  // one byte, or lead byte x 256 + trail byte
     Utf8 = 2,      // one UTF-16 code unit per code
 };
+
+// The text encoding of a code mode, and the code mode of a game's encoding (EUC-JP games
+// count as Shift_JIS, the only double-byte mode).
+inline CodePage code_page_of(CodeMode mode) { return mode == CodeMode::Utf8 ? CodePage::Utf8 : CodePage::ShiftJis; }
+inline CodeMode code_mode_of(CodePage page) { return page == CodePage::Utf8 ? CodeMode::Utf8 : CodeMode::ShiftJis; }
 
 // Windows' character-set number for Shift_JIS, which the text layout always asks for.
 constexpr int kShiftJisCharset = 128;

@@ -181,7 +181,7 @@ void CStage::draw(bool minimized) {
     }
     m_display.root()->draw(m_stage_matrix, 255.0f);
     if (transition) draw_transition(recapture);
-    // Above the transition: the planes (message layers) that are not hidden.
+    // Above the transition: the planes (message layers) that are not in the tree.
     m_display.draw_planes(m_stage_matrix);
     if (m_bars_visible) {
         for (auto& bar : m_bars)

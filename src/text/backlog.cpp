@@ -235,28 +235,25 @@ void CBackLog::on_draw(const CMatrix2D& world, float opacity, int flags) {
         const int visible = m_renderer ? m_renderer->get_height() : 0;
         m_scroll_limit = std::min(0, visible - m_height);
         CDisplayObject::set_top(m_scroll_limit);
-        update_matrix();
+        update_matrix();  // `world` is the object's own matrix: it follows
     }
     // The screen's rows in the display's own space.
     CMatrix2D inverse;
-    const CMatrix2D& w = get_world_matrix();
     double top = 0, bottom = 0;
-    if (!w.invert(inverse)) {
+    if (!world.invert(inverse)) {
         const double h = m_renderer ? m_renderer->get_height() : 0;
-        const double wd = m_renderer ? m_renderer->get_width() : 0;
-        double ys[4], xs[4];
+        const double w = m_renderer ? m_renderer->get_width() : 0;
+        double xs[4], ys[4];
         inverse.transform(0, 0, xs[0], ys[0]);
-        inverse.transform(wd, 0, xs[1], ys[1]);
+        inverse.transform(w, 0, xs[1], ys[1]);
         inverse.transform(0, h, xs[2], ys[2]);
-        inverse.transform(wd, h, xs[3], ys[3]);
+        inverse.transform(w, h, xs[3], ys[3]);
         top = *std::min_element(ys, ys + 4);
         bottom = *std::max_element(ys, ys + 4);
     }
     update_displayed(top, bottom);
-    const CMatrix2D& m = get_world_matrix();
     for (CPage& p : m_pages)
-        if (p.layer) p.layer->draw(m, opacity);
-    (void)world;
+        if (p.layer) p.layer->draw(world, opacity);
 }
 
 uint64_t CBackLog::get_content_signature() const {

@@ -134,7 +134,7 @@ void tag_font(CMessages& m, CCorvane&, CScriptBlock& b, bool replay) {
     CMessageLayer& layer = m.current();
     CTextProperty property = layer.text->property();
     property.apply(b.params);
-    m.apply_property(layer, property);
+    layer.text->set_property(property);
     if (layer.font_stack.empty() || flag(b, "stack", true))
         layer.font_stack.push_back(property);
     else
@@ -149,7 +149,7 @@ void tag_end_font(CMessages& m, CCorvane& e, CScriptBlock& b, bool replay) {
         return;
     }
     layer.font_stack.pop_back();
-    m.apply_property(layer, layer.font_stack.back());
+    layer.text->set_property(layer.font_stack.back());
     record(layer, b, replay);
 }
 
@@ -158,7 +158,7 @@ void tag_fontdefault(CMessages& m, CCorvane&, CScriptBlock& b, bool) { m.default
 void tag_fontinit(CMessages& m, CCorvane&, CScriptBlock& b, bool replay) {
     CMessageLayer& layer = m.current();
     layer.font_stack.assign(1, m.default_property());
-    m.apply_property(layer, m.default_property());
+    layer.text->set_property(m.default_property());
     record(layer, b, replay);
 }
 

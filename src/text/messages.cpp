@@ -12,20 +12,13 @@
 
 namespace corvane {
 
-namespace {
-
-CodeMode code_mode_of(CodePage page) { return page == CodePage::Utf8 ? CodeMode::Utf8 : CodeMode::ShiftJis; }
-
-} // namespace
-
 std::vector<std::string> split_characters(std::string_view text, CodeMode mode) {
-    const CodePage page = mode == CodeMode::Utf8 ? CodePage::Utf8 : CodePage::ShiftJis;
+    const CodePage page = code_page_of(mode);
     std::vector<std::string> out;
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
-        size_t n = char_length(page, p, end);
-        if (n == 0 || n > size_t(end - p)) n = size_t(end - p) < 1 ? 0 : 1;
+        const size_t n = char_length(page, p, end);  // at least 1, never past the end
         out.emplace_back(p, n);
         p += n;
     }
@@ -34,8 +27,7 @@ std::vector<std::string> split_characters(std::string_view text, CodeMode mode) 
 
 CMessages::CMessages(CCorvane& engine, CDisplay& display, FontChainMaker make_fonts)
     : m_engine(engine), m_display(display), m_make_fonts(std::move(make_fonts)) {
-    m_backlog = std::make_shared<CBackLog>(display.renderer(), [this] { return make_page_layer(); });
-    m_backlog->set_default_property(&m_default);
+    m_backlog = make_backlog();
 }
 
 std::shared_ptr<CTextLayer> CMessages::make_page_layer() {
@@ -55,10 +47,16 @@ CMessageLayer* CMessages::find(std::string_view name) {
     return it == m_layers.end() ? nullptr : &it->second;
 }
 
-CMessageLayer& CMessages::current() { return select(m_current, -1); }
+CMessageLayer& CMessages::current() {
+    // After a reset the current name always has its layer; before one, it is made.
+    auto it = m_layers.find(m_current);
+    return it != m_layers.end() ? it->second : select(m_current, -1);
+}
 
-void CMessages::apply_property(CMessageLayer& layer, const CTextProperty& property) {
-    layer.text->set_property(property);
+std::shared_ptr<CBackLog> CMessages::make_backlog() {
+    auto backlog = std::make_shared<CBackLog>(m_display.renderer(), [this] { return make_page_layer(); });
+    backlog->set_default_property(&m_default);
+    return backlog;
 }
 
 CMessageLayer& CMessages::select(const std::string& name, int layered) {
@@ -88,7 +86,7 @@ CMessageLayer& CMessages::select(const std::string& name, int layered) {
     if (layer.font_stack.empty()) {
         layer.font_stack.push_back(m_default);
         layer.page_fonts = layer.font_stack;
-        apply_property(layer, m_default);
+        layer.text->set_property(m_default);
     }
     m_current = name;
     return layer;
@@ -124,8 +122,7 @@ void CMessages::reset() {
     m_chgmsg_stack.clear();
     m_ruby = CRuby();
     m_default = CTextProperty();
-    m_backlog = std::make_shared<CBackLog>(m_display.renderer(), [this] { return make_page_layer(); });
-    m_backlog->set_default_property(&m_default);
+    m_backlog = make_backlog();
     m_backlog_settings = CBacklogSettings();
     m_code_mode = code_mode_of(m_engine.code_page());
     // Scripts start writing into the message layer with the empty name; "backlog" is the

@@ -95,8 +95,6 @@ public:
     };
     CRuby& ruby() { return m_ruby; }
 
-    // Makes `property` the layer's current one and hands it to its text layer.
-    void apply_property(CMessageLayer& layer, const CTextProperty& property);
     // The page ends: the record and the font stack start anew, the text layer clears.
     // With `to_backlog` the page goes to the backlog first.
     void end_page(CMessageLayer& layer, bool replay, bool to_backlog);
@@ -116,6 +114,7 @@ public:
 
 private:
     void show_glyph(CMessageLayer& layer, bool page_end);
+    std::shared_ptr<CBackLog> make_backlog();
 
     CCorvane& m_engine;
     CDisplay& m_display;

@@ -80,7 +80,7 @@ void CTextLayer::set_indent(const std::vector<std::pair<std::string, std::string
 }
 
 int CTextLayer::add_text(std::string_view text, size_t* rest) {
-    const CodePage cp = m_code_mode == CodeMode::Utf8 ? CodePage::Utf8 : CodePage::ShiftJis;
+    const CodePage cp = code_page_of(m_code_mode);
     const char* begin = text.data();
     const char* end = begin + text.size();
     size_t i = 0;

@@ -9,7 +9,6 @@ namespace corvane {
 
 namespace {
 
-CodePage code_page(CodeMode mode) { return mode == CodeMode::Utf8 ? CodePage::Utf8 : CodePage::ShiftJis; }
 
 } // namespace
 
@@ -112,7 +111,7 @@ CTextLayer::CLayout::BlockPtr CTextLayer::CLayout::make_block(std::string_view t
     b->outlinecolor = p.outlinecolor;
     b->style = p.style;
 
-    const CodePage cp = code_page(m.m_code_mode);
+    const CodePage cp = code_page_of(m.m_code_mode);
     if (!text.empty() && !m.m_skip_next_check &&
         char_length(cp, text.data(), text.data() + text.size()) == text.size()) {
         if (kinsoku_member(m.m_head, text)) b->kinsoku |= COneBlock::kNoLineStart;

@@ -18,38 +18,14 @@
 #include "common/fixtures.h"
 #include "common/jpeg_writer.h"
 #include "fs/file.h"
+#include "fs/memory_file.h"
 #include "fs/pack_index.h"
 #include "gfx/surface.h"
 #include "platform/presenter.h"
 
 namespace corvane::test {
 
-// A read-only file over bytes in memory.
-class CMemoryFile : public CFile {
-public:
-    explicit CMemoryFile(std::string bytes) : m_bytes(std::move(bytes)) {}
-    bool open(const char*) override { return false; }
-    uint64_t read(void* buffer, uint64_t count) override {
-        const size_t n = size_t(std::min<uint64_t>(count, m_bytes.size() - m_pos));
-        std::memcpy(buffer, m_bytes.data() + m_pos, n);
-        m_pos += n;
-        return n;
-    }
-    int seek(int64_t offset, int origin) override {
-        const int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(m_pos) : int64_t(m_bytes.size());
-        const int64_t target = base + offset;
-        if (target < 0 || target > int64_t(m_bytes.size())) return -1;
-        m_pos = size_t(target);
-        return 0;
-    }
-    int64_t tell() override { return int64_t(m_pos); }
-    int64_t size() override { return int64_t(m_bytes.size()); }
-    int close() override { return 0; }
-
-private:
-    std::string m_bytes;
-    size_t m_pos = 0;
-};
+using corvane::CMemoryFile;
 
 inline std::shared_ptr<CFile> memory_file(std::string bytes) {
     return std::make_shared<CMemoryFile>(std::move(bytes));
