@@ -16,6 +16,7 @@
 #include "base/charset.h"
 #include "base/debug_log.h"
 #include "base/dynamic_variables.h"
+#include "engine/reading_view.h"
 #include "engine/subsystem.h"
 #include "engine/task_queue.h"
 #include "engine/var_tag.h"
@@ -96,6 +97,9 @@ public:
         return it == m_subsystem_by_type.end() ? nullptr : static_cast<T*>(it->second);
     }
     const std::vector<std::unique_ptr<ISubsystem>>& subsystems() const { return m_subsystems; }
+    // The message layers' side of the reading modes (hiding, backlog); null: none.
+    void set_reading_view(IReadingView* view) { m_reading_view = view; }
+    IReadingView* reading_view() const { return m_reading_view; }
 
     // The deepest the call stack may grow (calls, macros, handlers): a script that calls
     // itself without end stops there instead of eating the machine's memory.
@@ -224,6 +228,7 @@ private:
     CScriptBlock m_running; // the status loop's copy of the block it runs
     int m_frame_budget_ms = kFrameBudgetMs;
     std::vector<std::unique_ptr<ISubsystem>> m_subsystems;
+    IReadingView* m_reading_view = nullptr;
     std::unordered_map<std::type_index, ISubsystem*> m_subsystem_by_type;
 };
 

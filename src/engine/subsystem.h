@@ -53,6 +53,12 @@ public:
     virtual bool complete_reveal() { return false; }
     // A wait ended or the script jumped: the click-wait glyph comes down.
     virtual void leave_wait() {}
+    // True while automode must not advance yet for this subsystem (a voice or one of
+    // automode's sounds is playing).
+    virtual bool holds_automode(const CCorvane& engine) const {
+        (void)engine;
+        return false;
+    }
     // The subsystem's part of the game state, or null when it has nothing to save.
     virtual ISerializable* game_state() = 0;
     // One line about the subsystem's state for debug reports.
