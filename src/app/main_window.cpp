@@ -65,6 +65,10 @@ bool CMainWindow::create_main() {
     m_backend.allow_screen_saver(m_screen_saver);
     m_input = std::make_unique<CInput>(m_backend);
     m_engine = std::make_unique<CCorvane>(reg, m_input.get());
+    m_engine->set_minimize_command([this] {
+        if (m_backend.is_minimized()) m_backend.restore();
+        else m_backend.minimize();
+    });
     CStage& stage = add_picture_subsystems(*m_engine, &m_backend.presenter(), client_width(), client_height());
     m_stage = &stage;
     if (stage.failed()) return true;

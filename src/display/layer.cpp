@@ -136,11 +136,11 @@ void CLayer::fire(int kind) {
     if (is_enabled_handler(kind) && m_pointer) m_pointer->post(m_handlers[size_t(kind)]);
 }
 
-void CLayer::start_drag() {
+void CLayer::start_drag(bool announce) {
     if (!m_draggable) return;
     IPointerInput* in = m_pointer ? m_pointer->input() : nullptr;
     if (!in) return;
-    fire(kEventDragIn);
+    if (announce) fire(kEventDragIn);
     in->get_client_point(m_drag_px, m_drag_py);
     m_drag_left = get_left();
     m_drag_top = get_top();
@@ -172,7 +172,7 @@ void CLayer::on_prepare(const CMatrix2D&, float, int) {
                 fire(kEventDrag);
             }
         } else if (hit && in->is_left_down_edge()) {
-            start_drag();
+            start_drag(true);
         }
     }
     m_hover = hit;

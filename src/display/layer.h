@@ -42,7 +42,8 @@ public:
     virtual void set_draggable(bool v) = 0;
     virtual void set_event_handler(int kind, EventHandler handler) = 0;
     virtual void set_event_enabled(int kind, bool enabled) = 0;
-    virtual void start_drag() = 0;
+    // `announce`: the dragin handler runs (once per layer, not once per page).
+    virtual void start_drag(bool announce) = 0;
 };
 
 using LayerPtr = std::shared_ptr<ILayer>;
@@ -80,7 +81,7 @@ public:
     void set_draggable(bool v) override { m_draggable = v; }
     void set_event_handler(int kind, EventHandler handler) override;
     void set_event_enabled(int kind, bool enabled) override;
-    void start_drag() override;
+    void start_drag(bool announce) override;
 
     // The picture last prepared for drawing: the resampled surface, or the image itself
     // when the layer is only moved.

@@ -105,7 +105,7 @@ void tag_lydrag(CCorvane& e, CScriptBlock& b, bool) {
         report_layer(e, b, kNotFound);
         return;
     }
-    node->start_drag();
+    node->start_drag(true);
     // The dragin handler runs now, as the event of this tag, rather than after the next
     // frame's walk; outside the walk the queue holds nothing else.
     display_of(e).pointer()->run_pending();
@@ -228,6 +228,24 @@ void tag_lyedit(CCorvane& e, CScriptBlock& b, bool replay) {
 
 void register_layer_event_tags(CCorvane& engine) {
     engine.register_tag("lyevent", tag_lyevent);
+    // seton<event> with a layer id is that layer's handler, kept like lyevent's (the same
+    // record rebuilds it); delon<event> removes it.
+    for (const char* type : {"click", "rollover", "rollout", "dragin", "drag", "dragout"}) {
+        const std::string t = type;
+        engine.register_tag("seton" + t, [t](CCorvane& e, CScriptBlock& b, bool replay) {
+            CScriptBlock event("lyevent", b.params, b.line);
+            event.set("type", t);
+            event.set("mode", "init");
+            tag_lyevent(e, event, replay);
+        });
+        engine.register_tag("delon" + t, [t](CCorvane& e, CScriptBlock& b, bool replay) {
+            CScriptBlock event("lyevent", b.line);
+            event.set("id", b.get("id"));
+            event.set("type", t);
+            event.set("mode", "reset");
+            tag_lyevent(e, event, replay);
+        });
+    }
     engine.register_tag("lydrag", tag_lydrag);
     engine.register_tag("lyedit", tag_lyedit);
 }

@@ -128,8 +128,12 @@ void CLayerSet::set_event_handler(int kind, EventHandler handler) {
 void CLayerSet::set_event_enabled(int kind, bool enabled) {
     both_layers([&](ILayer& l) { l.set_event_enabled(kind, enabled); });
 }
-void CLayerSet::start_drag() {
-    both_layers([&](ILayer& l) { l.start_drag(); });
+void CLayerSet::start_drag(bool announce) {
+    // Both pages follow the pointer; the layer's dragin runs once.
+    both_layers([&](ILayer& l) {
+        l.start_drag(announce);
+        announce = false;
+    });
 }
 
 // ---- pages ----

@@ -86,7 +86,7 @@ public:
     void set_draggable(bool v) override;
     void set_event_handler(int kind, EventHandler handler) override;
     void set_event_enabled(int kind, bool enabled) override;
-    void start_drag() override;
+    void start_drag(bool announce) override;
 
     // Walks of the back page (transitions show it before it is committed).
     virtual void prepare_back(const CMatrix2D& parent, float opacity);

@@ -31,6 +31,7 @@ void tag_exit(CCorvane& e, CScriptBlock&, bool) { e.set_status(CCorvane::STATUS_
 void tag_stop(CCorvane& e, CScriptBlock&, bool) {
     e.enter_wait(true);
     e.set_status(CCorvane::STATUS_STOP);
+    if (e.reading().automode_stop_by_stop) e.set_automode(false, true);
 }
 
 void tag_click_wait(CCorvane& e, CScriptBlock&, bool) {

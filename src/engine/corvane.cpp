@@ -42,7 +42,6 @@ CCorvane::CCorvane(const CDynamicVariables& settings, CInput* input)
     add_subsystem(std::make_unique<CVariableSubsystem>(m_variables));
     add_subsystem(std::make_unique<CInputSubsystem>());
     m_macro_files = {"macro.iet"};
-    m_rclick_script = "rclick.iet";
 }
 
 CCorvane::~CCorvane() {
@@ -64,6 +63,7 @@ void CCorvane::register_all_tags() {
     register_macro_tags(*this);
     register_system_tags(*this);
     register_event_tags(*this);
+    register_reading_tags(*this);
 }
 
 void CCorvane::reset_state() {
@@ -72,7 +72,8 @@ void CCorvane::reset_state() {
     m_deferred_handlers.clear();
     m_deferred_calls.clear();
     m_macro_files = {"macro.iet"};
-    m_rclick_script = "rclick.iet";
+    // The read state stays: it belongs to the player, not to the script.
+    m_reading = CReadingModes();
     m_event_handlers.clear();
     // A new empty layer tree (and so on for every subsystem): nothing is left to rebuild
     // from a save.
@@ -117,8 +118,13 @@ void CCorvane::set_status(int32_t value) {
     m_caret.status = static_cast<STATUS>(value);
     if (value == STATUS_RUN) {
         m_caret.clear_waits();
+        m_reading.automode_deadline = false;
         if (was == STATUS_CLICKWAIT || was == STATUS_STOP || was == STATUS_WAIT) leave_wait();
     }
+    // Entering the hidden window or the backlog has its event; the status holds it back
+    // until the status ends.
+    if (value == STATUS_HIDE && was != STATUS_HIDE) raise_event("hidein");
+    if (value == STATUS_BACKLOG && was != STATUS_BACKLOG) raise_event("backlogin");
 }
 
 void CCorvane::enter_wait(bool glyph) {
@@ -138,6 +144,9 @@ const CScriptBlock* CCorvane::peek_next_block() const {
 
 void CCorvane::resume() {
     const STATUS ended = m_caret.status;
+    // What the status hid comes back, however it ends.
+    if (ended == STATUS_HIDE && m_reading_view) m_reading_view->hide_messages(false, m_reading.hide_list);
+    if (ended == STATUS_BACKLOG && m_reading_view) m_reading_view->close_backlog();
     set_status(m_caret.previous_status);
     while (!m_deferred_handlers.empty()) {
         CScriptBlock handler = std::move(m_deferred_handlers.front());
@@ -156,7 +165,7 @@ void CCorvane::resume() {
 
 bool CCorvane::run_handler(const CScriptBlock& handler) {
     const std::string* handler_tag = handler.find("handler");
-    const bool halted = m_caret.status == STATUS_STOP;
+    const STATUS was = m_caret.status;
     const size_t depth = m_call_stack.size();
     bool started = false;
     if (handler.has("file") || handler.has("label")) {
@@ -181,16 +190,22 @@ bool CCorvane::run_handler(const CScriptBlock& handler) {
         m_caret.inserted.emplace_back(*handler_tag, handler.params, handler.line);
         started = true;
     }
-    // A script halted by `stop` moves on only through events: one that started runs at
-    // once. A handler that comes back (a call, or inserted blocks) returns to the halt,
-    // so a rollover that only changes a layer does not release a menu. A click wait or
-    // a timed wait keeps waiting, at the new position.
-    if (started && halted) {
-        if (m_call_stack.size() > depth)
-            m_call_stack.back().inserted.emplace_front("stop", m_call_stack.back().current.line);
-        set_status(STATUS_RUN);
-    }
+    if (started) go_on_from_wait(was, depth);
     return started;
+}
+
+void CCorvane::go_on_from_wait(STATUS was, size_t depth) {
+    // A script halted by `stop` or a click wait moves on through events: one that started
+    // runs at once. What comes back (a call, or inserted blocks) returns to the same wait,
+    // so a rollover that only changes a layer does not release a menu or skip a line. A
+    // timed wait keeps waiting, at the new position.
+    if (was != STATUS_STOP && was != STATUS_CLICKWAIT) return;
+    if (m_call_stack.size() > depth) {
+        CCaret& back = m_call_stack.back();
+        if (was == STATUS_STOP) back.inserted.emplace_front("stop", back.current.line);
+        else back.inserted.push_front(back.current);
+    }
+    set_status(STATUS_RUN);
 }
 
 bool CCorvane::offer_window_button(int value) {
@@ -247,6 +262,7 @@ bool CCorvane::call(const std::string& file, const std::string& label) {
     }
     m_caret.inserted.clear();
     m_variables->push_local_scope();
+    if (m_reading.rclick_active) ++m_reading.rclick_nesting;
     return false;
 }
 
@@ -258,6 +274,11 @@ bool CCorvane::do_return() {
     m_caret.inserted = std::move(top.inserted);
     m_call_stack.pop_back();
     m_variables->pop_local_scope();
+    if (m_reading.rclick_active) {
+        // The right-click script's own return ends it.
+        if (m_reading.rclick_nesting == 0) m_reading.rclick_active = false;
+        else --m_reading.rclick_nesting;
+    }
     return false;
 }
 
@@ -338,7 +359,14 @@ void CCorvane::invoke_macro(const CScriptBlock& block) {
 
 bool CCorvane::wait_is_over() const {
     const CCaret& c = m_caret;
-    if (c.wait_until != 0) return time_has_passed(c.wait_until, m_frame_time);
+    if (c.wait_until != 0) {
+        if (!time_has_passed(c.wait_until, m_frame_time)) return false;
+        // Automode lets a voice finish before it moves on.
+        if (m_reading.automode)
+            for (const auto& s : m_subsystems)
+                if (s->holds_automode(*this, false)) return false;
+        return true;
+    }
     // Message, sound and video conditions: the subsystem that tracks one holds the wait;
     // with none holding it, nothing is pending, so the wait is over.
     for (const auto& s : m_subsystems)
@@ -382,6 +410,7 @@ void CCorvane::update(uint32_t now) {
     // The channel of debug mode 2 arrives with the system tags; until then its pending
     // output is dropped each frame instead of growing without bound.
     if (CDebugLog::instance().mode() == 2) CDebugLog::instance().take_pending();
+    if (reading_mode_keys()) return;
     status_loop();
 }
 
@@ -412,6 +441,7 @@ void CCorvane::status_loop() {
                 }
                 // A copy: a script reload may discard the cache while the block runs.
                 m_running = *next;
+                if (m_reading.read_tracking && m_running.name != "alreadyread") track_read(m_caret.file, m_caret.index);
                 ++m_caret.index;
             }
             m_caret.current = m_running;
@@ -421,22 +451,22 @@ void CCorvane::status_loop() {
             break;
         }
         case STATUS_CLICKWAIT:
-            // The decide role (or skipping) ends a click wait once the text is all shown;
-            // while it is still being revealed, the first click shows the rest.
-            if (m_key_config->is_role_triggered(0) || is_skipping()) {
-                bool revealing = false;
-                for (auto& s : m_subsystems) revealing |= s->complete_reveal();
-                if (revealing) {
-                    m_variables->set_int(sysvar::kClickSkip, 1);
-                    return;
-                }
+            if (wait_events()) return;
+            if (m_caret.status != STATUS_CLICKWAIT) break;
+            if (click_wait_step()) {
                 set_status(STATUS_RUN);
                 break;
             }
-            if (m_caret.wait_until != 0 && time_has_passed(m_caret.wait_until, m_frame_time)) {
-                set_status(STATUS_RUN);
-                break;
-            }
+            return;
+        case STATUS_STOP:
+            if (wait_events()) return;
+            if (m_caret.status != STATUS_STOP) break;
+            return;
+        case STATUS_HIDE:
+            hidden_step();
+            return;
+        case STATUS_BACKLOG:
+            backlog_step();
             return;
         case STATUS_EFFECTWAIT:
             // The decide role or skipping cuts the running effect short; its end handler

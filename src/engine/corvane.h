@@ -16,6 +16,7 @@
 #include "base/charset.h"
 #include "base/debug_log.h"
 #include "base/dynamic_variables.h"
+#include "engine/reading_modes.h"
 #include "engine/reading_view.h"
 #include "engine/subsystem.h"
 #include "engine/task_queue.h"
@@ -174,8 +175,25 @@ public:
     std::vector<std::string>& macro_files() { return m_macro_files; }
     uint32_t frame_time() const { return m_frame_time; }
     CodePage code_page() const { return m_code_page; }
-    // Reading modes are not built yet: the engine never skips.
-    bool is_skipping() const { return false; }
+    // The reader's modes and what the player asked for.
+    CReadingModes& reading() { return m_reading; }
+    const CReadingModes& reading() const { return m_reading; }
+    // The blocks already read; it outlives reset and boot.
+    CReadState& read_state() { return m_read_state; }
+    bool is_skipping() const { return m_reading.skip_allowed && (m_reading.command_skip || m_reading.control_skip); }
+    // Mode setters: switching on is refused unless allowed or `forced`; a call that
+    // changes nothing does nothing. True when the mode changed.
+    bool set_automode(bool on, bool forced);
+    bool set_command_skip(bool on, bool forced);
+    bool set_control_skip(bool on, bool forced);
+    // The handler of an engine event ("automodein", "hideout", ...), dispatched; true
+    // when it started at once.
+    bool raise_event(std::string_view event);
+    // `exec`: "rclick", "automode", "skip", "hide", "backlog", "fullscreen", "minimize".
+    void exec_command(const std::string& command);
+    // What `exec` "minimize" asks of the window (minimise, or restore when minimised);
+    // without a window it does nothing. Full screen is refused: the renderer cannot scale.
+    void set_minimize_command(std::function<void()> toggle) { m_toggle_minimized = std::move(toggle); }
 
     const CDynamicVariables& settings() const { return m_settings; }
     CInput* input() { return m_input; }
@@ -199,6 +217,24 @@ private:
     CLogScope log_scope() const { return CLogScope(this, m_code_page); }
     void reset_state();
     void status_loop();
+    // The reading-mode keys of the frame; true when the frame ends there.
+    bool reading_mode_keys();
+    // Key handlers and player commands during a click wait or `stop`; true when one
+    // acted and the frame ends.
+    bool wait_events();
+    // Statuses 5 and 6: the keys that leave them.
+    void hidden_step();
+    void backlog_step();
+    // The click-wait part of status 1 (after wait_events); true when the wait is over.
+    bool click_wait_step();
+    // Read tracking of the file block about to run.
+    void track_read(const std::string& file, int32_t index);
+    // A handler or the right-click script started while the script waited (click wait
+    // or `stop`): the engine goes on at once, and what was called comes back to the same
+    // wait. `depth`: the call stack before it started.
+    void go_on_from_wait(STATUS was, size_t depth);
+    void open_rclick();
+    void leave_rclick();
     // Ends status 4 and the timed part of status 1; true when the wait is over.
     bool wait_is_over() const;
     void invoke_macro(const CScriptBlock& block);
@@ -221,7 +257,9 @@ private:
     std::deque<CScriptBlock> m_deferred_handlers;
     std::vector<std::function<void()>> m_deferred_calls;
     std::vector<std::string> m_macro_files;
-    std::string m_rclick_script;
+    CReadingModes m_reading;
+    CReadState m_read_state;
+    std::function<void()> m_toggle_minimized;
     std::unordered_map<std::string, CScriptBlock> m_event_handlers;
     CodePage m_code_page = CodePage::ShiftJis;
     uint32_t m_frame_time = 0;
@@ -242,6 +280,7 @@ void register_macro_tags(CCorvane& engine);
 void register_system_tags(CCorvane& engine);
 void register_input_tags(CCorvane& engine);
 void register_event_tags(CCorvane& engine);
+void register_reading_tags(CCorvane& engine);
 void register_var_tags(CCorvane& engine);
 
 } // namespace corvane

@@ -1,4 +1,6 @@
-// Engine event handlers set and removed by script: seton<event> and delon<event>.
+// Engine event handlers set and removed by script: seton<event> and delon<event>, for
+// the events the engine raises itself (the layer and sound events belong to those
+// models).
 #include "engine/corvane.h"
 
 namespace corvane {
@@ -11,26 +13,33 @@ CScriptBlock make_event_handler(const CCorvane& e, const std::string& event, con
 
 namespace {
 
-// seton<event>: the tag itself is the handler (file, label, call, handler); a label
-// without a file means the file of the seton tag.
-template <const char* Event>
-void tag_seton(CCorvane& e, CScriptBlock& b, bool) {
-    e.set_event_handler(Event, make_event_handler(e, Event, b));
+constexpr const char* kEvents[] = {"automodein",   "automodeout", "commandskipin", "commandskipout",
+                                   "controlskipin", "controlskipout", "hidein",     "hideout",
+                                   "backlogin",    "backlogout",  "windowbutton", "dirchg"};
+
+void tag_setonpush(CCorvane& e, CScriptBlock& b, bool) {
+    const std::string* key = b.find("key");
+    if (!key) return;
+    e.reading().key_handlers[script_atoi(*key)] = make_event_handler(e, "push", b);
 }
 
-template <const char* Event>
-void tag_delon(CCorvane& e, CScriptBlock&, bool) {
-    e.remove_event_handler(Event);
+void tag_delonpush(CCorvane& e, CScriptBlock& b, bool) {
+    const std::string* key = b.find("key");
+    if (key) e.reading().key_handlers.erase(script_atoi(*key));
 }
-
-constexpr char kWindowButton[] = "windowbutton";
 
 } // namespace
 
 void register_event_tags(CCorvane& e) {
-    // Only the events the engine can raise so far have their tags.
-    e.register_tag("setonwindowbutton", tag_seton<kWindowButton>);
-    e.register_tag("delonwindowbutton", tag_delon<kWindowButton>);
+    for (const char* event : kEvents) {
+        const std::string name = event;
+        e.register_tag("seton" + name, [name](CCorvane& engine, CScriptBlock& b, bool) {
+            engine.set_event_handler(name, make_event_handler(engine, name, b));
+        });
+        e.register_tag("delon" + name, [name](CCorvane& engine, CScriptBlock&, bool) { engine.remove_event_handler(name); });
+    }
+    e.register_tag("setonpush", tag_setonpush);
+    e.register_tag("delonpush", tag_delonpush);
 }
 
 } // namespace corvane

@@ -15,6 +15,8 @@ public:
     // The hidden window: the message layers play their hide effect and go, and so do the
     // named layers of the layer tree; `hidden` false brings all of them back.
     virtual void hide_messages(bool hidden, const std::vector<std::string>& layers) = 0;
+    // The backlog's own permission for the player's backlog key.
+    virtual bool backlog_allowed() const = 0;
     // Opens backlog browsing on the newest page, hiding what browsing hides; false when
     // there is nothing to browse (no page, or no browsing layer).
     virtual bool open_backlog() = 0;

@@ -53,10 +53,11 @@ public:
     virtual bool complete_reveal() { return false; }
     // A wait ended or the script jumped: the click-wait glyph comes down.
     virtual void leave_wait() {}
-    // True while automode must not advance yet for this subsystem (a voice or one of
-    // automode's sounds is playing).
-    virtual bool holds_automode(const CCorvane& engine) const {
+    // True while automode must not advance yet for this subsystem: a voice is playing,
+    // or with `sound_list` one of the sounds automode waits for.
+    virtual bool holds_automode(const CCorvane& engine, bool sound_list) const {
         (void)engine;
+        (void)sound_list;
         return false;
     }
     // The subsystem's part of the game state, or null when it has nothing to save.

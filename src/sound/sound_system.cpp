@@ -31,6 +31,7 @@ void CSound::reset() {
     m_current_bgm = 0;
     m_previous_bgm = 0;
     m_se_names.clear();
+    m_voice_channels.clear();
     m_bgm_record.reset();
     m_se_records.clear();
     m_finished.clear();
@@ -48,6 +49,15 @@ int32_t CSound::wait_channel(std::string_view kind, const std::string& name) con
 bool CSound::holds_wait(const CCorvane& engine) const {
     const auto& c = engine.caret();
     return c.wait_sound && c.sound_channel != 0 && m_se->is_playing(c.sound_channel) != 0;
+}
+
+bool CSound::holds_automode(const CCorvane& engine, bool sound_list) const {
+    for (int32_t channel : m_voice_channels)
+        if (m_se->is_playing(channel) != 0) return true;
+    if (sound_list)
+        for (const std::string& id : engine.reading().automode_sounds)
+            if (int32_t channel = se_channel(id); channel != 0 && m_se->is_playing(channel) != 0) return true;
+    return false;
 }
 
 void CSound::sync_volumes() {

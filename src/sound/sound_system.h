@@ -34,6 +34,7 @@ public:
     std::string debug_line() const override;
     int32_t wait_channel(std::string_view kind, const std::string& name) const override;
     bool holds_wait(const CCorvane& engine) const override;
+    bool holds_automode(const CCorvane& engine, bool sound_list) const override;
 
     CSoundManager& bgm() { return *m_bgm; }
     CSoundManager& se() { return *m_se; }
@@ -76,6 +77,7 @@ private:
     int32_t m_current_bgm = 0;
     int32_t m_previous_bgm = 0;
     std::map<std::string, int32_t> m_se_names;
+    std::vector<int32_t> m_voice_channels;  // started by `voice`, while they play
     std::optional<CScriptBlock> m_bgm_record;
     std::map<std::string, CScriptBlock> m_se_records;
     // Handlers of sounds that ended during the managers' update, run after it.

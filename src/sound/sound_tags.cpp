@@ -180,7 +180,11 @@ void CSound::register_tags(CCorvane& engine) {
     // A voice plays as an effect; a replayed one (the backlog rebuilds its link) does
     // nothing. Marking the page record of the message layer is for the text layers.
     engine.register_tag("voice", [this](CCorvane&, CScriptBlock& b, bool replay) {
-        if (!replay) tag_seplay(b, false);
+        if (replay) return;
+        tag_seplay(b, false);
+        // Automode waits for the voices it knows; finished ones are dropped here.
+        std::erase_if(m_voice_channels, [this](int32_t c) { return m_se->is_playing(c) == 0; });
+        if (int32_t channel = se_channel(b.get("id"))) m_voice_channels.push_back(channel);
     });
     // The end of the voiced text only marks the page record of the message layer.
     engine.register_tag("/voice", [](CCorvane&, CScriptBlock&, bool) {});

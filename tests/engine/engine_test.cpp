@@ -101,7 +101,7 @@ TEST(EngineOrder, HandlersDeferredCallsAndResume) {
              frame();
          },
          {"jumped"}, CCorvane::STATUS_EXIT},
-        {"a click wait keeps waiting: the handler's blocks run after the click",
+        {"a handler during a click wait runs at once and comes back to the same wait",
          "[@]\n[debugprint data=after]\n",
          [](CCorvane& e, auto frame) {
              frame();
@@ -111,7 +111,7 @@ TEST(EngineOrder, HandlersDeferredCallsAndResume) {
              e.set_status(CCorvane::STATUS_RUN);
              frame();
          },
-         {"click", "inserted", "after"}, CCorvane::STATUS_EXIT},
+         {"inserted", "click", "after"}, CCorvane::STATUS_EXIT},
         {"two handler blocks of one frame run in the order they were raised",
          "[stop]\n",
          [](CCorvane& e, auto frame) {
