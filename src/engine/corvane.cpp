@@ -441,7 +441,16 @@ void CCorvane::status_loop() {
                 }
                 // A copy: a script reload may discard the cache while the block runs.
                 m_running = *next;
-                if (m_reading.read_tracking && m_running.name != "alreadyread") track_read(m_caret.file, m_caret.index);
+                if (m_reading.read_tracking && m_running.name != "alreadyread") {
+                    const size_t depth = m_call_stack.size();
+                    const int32_t index = m_caret.index;
+                    track_read(m_caret.file, index, m_running.name == "print");
+                    // Unread text stopped the skip, and its handler started: it runs
+                    // first, and this block after it.
+                    if (m_call_stack.size() != depth || m_caret.index != index || !m_caret.inserted.empty() ||
+                        m_caret.status != STATUS_RUN)
+                        continue;
+                }
                 ++m_caret.index;
             }
             m_caret.current = m_running;

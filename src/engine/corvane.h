@@ -227,8 +227,8 @@ private:
     void backlog_step();
     // The click-wait part of status 1 (after wait_events); true when the wait is over.
     bool click_wait_step();
-    // Read tracking of the file block about to run.
-    void track_read(const std::string& file, int32_t index);
+    // Read tracking of the file block about to run; `text`: it shows text.
+    void track_read(const std::string& file, int32_t index, bool text);
     // A handler or the right-click script started while the script waited (click wait
     // or `stop`): the engine goes on at once, and what was called comes back to the same
     // wait. `depth`: the call stack before it started.

@@ -93,10 +93,12 @@ bool CCorvane::set_control_skip(bool on, bool forced) {
     return true;
 }
 
-void CCorvane::track_read(const std::string& file, int32_t index) {
+void CCorvane::track_read(const std::string& file, int32_t index, bool text) {
     CReadingModes& r = m_reading;
     if (!m_read_state.mark(file, index)) {
-        if (!r.skip_unread) set_command_skip(false, true);
+        // Only unread text stops the skip: the blocks of a handler or a menu that have
+        // not run before would otherwise stop it the first time the player starts it.
+        if (text && !r.skip_unread) set_command_skip(false, true);
         if (r.already_read) {
             r.already_read = false;
             m_variables->set_int(sysvar::kAlreadyRead, 0);
