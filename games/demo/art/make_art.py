@@ -263,6 +263,17 @@ def widgets(out):
     glyph.polygon([(3, 6), (21, 6), (12, 20)], (255, 220, 120, 255))
     write_png(os.path.join(out, "clickglyph.png"), glyph.w, glyph.h, glyph.rows(), 4)
 
+    # The reading modes: the automode badge and the right-click menu's panel.
+    badge = Canvas(120, 40)
+    badge.rounded_rect(0, 0, 120, 40, 10, (250, 250, 250, 230))
+    badge.rounded_rect(3, 3, 117, 37, 8, (40, 150, 90, 255))
+    badge.text("AUTO", 60 - 4 * 9 + 2, 10, 3, (255, 255, 255, 255))
+    write_png(os.path.join(out, "auto.png"), badge.w, badge.h, badge.rows(), 4)
+    panel = Canvas(360, 300)
+    panel.rounded_rect(0, 0, 360, 300, 20, (230, 236, 255, 220))
+    panel.rounded_rect(4, 4, 356, 296, 17, (30, 26, 60, 235))
+    write_png(os.path.join(out, "menu.png"), panel.w, panel.h, panel.rows(), 4)
+
 
 def rules(out):
     """Greyscale rule pictures: dark pixels change first."""
