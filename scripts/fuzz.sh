@@ -5,6 +5,8 @@
 # run longer than 10 s or more memory than the limits stops with its input saved under
 # <build>/fuzz/findings/, and this script fails.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]      (FUZZ_BUILD_DIR, default build-fuzz)
+# FUZZ_TIMEOUT (seconds, default 10) is wall time: raise it on a busy machine, where a
+# fuzzer at low priority can wait longer than that for the processor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER=${1:-60}
@@ -30,7 +32,7 @@ failed=()
 for t in "${TARGETS[@]}"; do
   echo "fuzz: $t (${RUN_LIMIT[*]})"
   # Limits: a small input may take neither seconds nor gigabytes.
-  if ! "$BUILD/fuzz/$t" "${RUN_LIMIT[@]}" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+  if ! "$BUILD/fuzz/$t" "${RUN_LIMIT[@]}" -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -max_len=8192 -print_final_stats=1 -artifact_prefix="$FINDINGS/$t-" "$BUILD/fuzz/corpus/$t" \
       > "$BUILD/fuzz/$t.log" 2>&1; then
     failed+=("$t")
