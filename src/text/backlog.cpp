@@ -198,6 +198,15 @@ bool CBackLog::scroll_browsing(CTextLayer& layer, bool older) {
     return false;
 }
 
+void CBackLog::update_links() {
+    if (m_first < 0) return;
+    // An action never changes the pages, but it may run script tags: hold the layers.
+    std::vector<std::shared_ptr<CTextLayer>> shown;
+    for (const CPage& p : m_pages)
+        if (p.layer) shown.push_back(p.layer);
+    for (const auto& layer : shown) layer->update();
+}
+
 void CBackLog::close_browsing(CTextLayer& layer) {
     if (m_browse_index < 0) return;
     m_browse_index = -1;

@@ -61,6 +61,8 @@ public:
     bool open_browsing(CTextLayer& layer);
     bool scroll_browsing(CTextLayer& layer, bool older);
     void close_browsing(CTextLayer& layer);
+    // The links of the displayed pages act on what the last pointer pass saw.
+    void update_links();
     // The page being browsed, -1 when not browsing.
     int browsing_index() const { return m_browse_index; }
 

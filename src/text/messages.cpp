@@ -33,7 +33,9 @@ CMessages::CMessages(CCorvane& engine, CDisplay& display, FontChainMaker make_fo
 
 std::shared_ptr<CTextLayer> CMessages::make_page_layer() {
     auto fonts = std::make_shared<CFontRenderer>(m_make_fonts(), m_display.renderer());
-    auto layer = std::make_shared<CTextLayer>(fonts, m_display.renderer(), m_engine.tweens(), m_engine.random());
+    // Linkable, so that voiced text plays its voice again in the bound display too.
+    auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_display.renderer(), m_engine.tweens(),
+                                                      m_engine.random(), m_display.pointer());
     layer->set_code_mode(m_code_mode);
     if (CMessageLayer* browsing = find(m_backlog_settings.layer)) layer->set_property(browsing->text->property());
     return layer;
@@ -151,6 +153,7 @@ void CMessages::frame_step() {
     // An action only moves the script (a jump, a call, a queued handler); it never makes
     // or drops a message layer, so the table stays as it is during the walk.
     for (auto& [name, layer] : m_layers) layer.text->update();
+    m_backlog->update_links();
 }
 
 void CMessages::show_glyph(CMessageLayer& layer, bool page_end) {

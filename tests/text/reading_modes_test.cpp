@@ -88,6 +88,11 @@ protected:
         display->pointer()->clear_consumed();
         messages->frame_step();
     }
+    // Long enough for every effect (tweens start at the first frame after they were made).
+    void settle() {
+        frame();
+        frame(200);
+    }
     NodePtr node(const std::string& id) { return display->root()->find(id); }
     void box(const std::string& id) { run("lyc", {{"id", id}, {"width", "4"}, {"height", "4"}, {"color", "ff0000"}}); }
 
@@ -176,7 +181,7 @@ TEST_F(ReadingModes, BrowsingPlaysEachListOnItsPageAndHidesWhatItShould) {
     // The message layer being read plays its hide list, then leaves the screen.
     EXPECT_EQ(alphas(""), (std::vector<int>{255}));
     EXPECT_TRUE(drawn(""));
-    frame(200);
+    settle();
     EXPECT_FALSE(drawn(""));
     EXPECT_EQ(alphas("backlog"), (std::vector<int>{255, 255}));
 
@@ -185,14 +190,14 @@ TEST_F(ReadingModes, BrowsingPlaysEachListOnItsPageAndHidesWhatItShould) {
     EXPECT_FALSE(messages->step_backlog());
     EXPECT_FALSE(text("backlog").outgoing_complete());
     EXPECT_EQ(alphas("backlog"), (std::vector<int>{0}));
-    frame(200);
+    settle();
     EXPECT_TRUE(text("backlog").outgoing_complete());
     // Newer: up_out on the shown page, up_in on the newer one.
     input.wheel(false);
     EXPECT_FALSE(messages->step_backlog());
     EXPECT_FALSE(text("backlog").outgoing_complete());
     EXPECT_EQ(alphas("backlog"), (std::vector<int>{100, 100}));
-    frame(200);
+    settle();
 
     // Close: up_out on the shown page, everything comes back but what was hidden
     // before, and the message layer plays its show list.
@@ -222,7 +227,7 @@ TEST_F(ReadingModes, HidingGivesBackOnlyWhatItTook) {
     EXPECT_FALSE(node("win")->get_visible());      // layered: its tree node goes
     EXPECT_TRUE(drawn(""));                        // still fading
     EXPECT_FALSE(node("a")->get_visible());
-    frame(200);
+    settle();
     EXPECT_FALSE(drawn(""));
     EXPECT_EQ(alphas(""), (std::vector<int>{0, 0}));
     // Hiding twice changes nothing that the way back must know.
@@ -280,7 +285,7 @@ TEST_F(ReadingModes, RevealingAndTheAutomodeIndicator) {
     engine.enter_wait(false);
     EXPECT_TRUE(messages->is_revealing());
     EXPECT_TRUE(messages->is_revealing());  // asking changes nothing
-    frame(200);
+    settle();
     EXPECT_FALSE(messages->is_revealing());
 
     box("auto");
