@@ -84,6 +84,7 @@ protected:
         now += ms;
         engine.tweens().advance(now);
         display->prepare_planes(CMatrix2D());
+        messages->backlog().prepare(CMatrix2D(), 255.0f);  // as the tree would when bound
         display->pointer()->run_pending();
         display->pointer()->clear_consumed();
         messages->frame_step();
@@ -266,17 +267,31 @@ TEST_F(ReadingModes, VoicedTextInABrowsedPageIsALinkThatPlaysTheVoiceAgain) {
     const auto info = browse.character_info();
     pointer->x = info[1].x + 2;
     pointer->y = info[1].y + 2;
-    for (int i = 0; i < 2; ++i) {
+    auto click = [&] {
         pointer->edge = true;
         frame();
         pointer->edge = false;
         frame();
-    }
+    };
+    click();
+    click();
     ASSERT_EQ(played.size(), 2u);
     EXPECT_EQ(played[0].first.name, "seplay");
     EXPECT_EQ(played[0].first.get("file"), "hello.ogg");
     EXPECT_EQ(played[0].first.get("id"), "v");
     EXPECT_TRUE(played[0].second);
+
+    // The same page in the bound display (at the same place: it fits the screen) is
+    // built with its link as well.
+    messages->close_backlog();
+    renderer->begin_scene();
+    messages->backlog().draw(CMatrix2D(), 255.0f);
+    renderer->end_scene();
+    auto bound = std::dynamic_pointer_cast<CLinkableTextLayer>(messages->backlog().page(0).layer);
+    ASSERT_TRUE(bound);
+    ASSERT_EQ(bound->links().size(), 1u);
+    click();
+    EXPECT_EQ(played.size(), 3u);
 }
 
 TEST_F(ReadingModes, RevealingAndTheAutomodeIndicator) {
