@@ -126,8 +126,7 @@ public:
     bool is_revealing() const override;
     void set_automode_indicator(const std::string& layer) override;
     void show_automode_indicator(bool shown) override;
-    // Whether the player may open the backlog (the `backlog` tag's `allow`).
-    bool backlog_allowed() const { return m_backlog_settings.allowed; }
+    bool backlog_allowed() const override { return m_backlog_settings.allowed; }
 
 private:
     // What a reading mode took off the screen, so that exactly that comes back.
