@@ -34,9 +34,10 @@ struct CTweenTagState;
 struct CPlane {
     DisplayObjectPtr object;
     bool in_tree = false;   // drawn as a node of the tree instead of by the stage
+    bool hidden = false;    // taken off the screen by a reading mode: not drawn nor walked
     std::vector<std::shared_ptr<INodeTween>> tweens;  // what the tween tags attached
 
-    bool drawn_by_stage() const { return !in_tree && object; }
+    bool drawn_by_stage() const { return !in_tree && !hidden && object; }
     void finish_tweens();
 };
 

@@ -6,6 +6,7 @@
 #include "engine/corvane.h"
 #include "engine/var_tag.h"
 #include "sound/sound_system.h"
+#include "text/messages.h"
 #include "vars/corvane_variables.h"
 
 namespace corvane {
@@ -177,17 +178,21 @@ void CSound::register_tags(CCorvane& engine) {
     add("sestop", &CSound::tag_sestop);
     add("sefade", &CSound::tag_sefade);
     add("sepan", &CSound::tag_sepan);
-    // A voice plays as an effect; a replayed one (the backlog rebuilds its link) does
-    // nothing. Marking the page record of the message layer is for the text layers.
-    engine.register_tag("voice", [this](CCorvane&, CScriptBlock& b, bool replay) {
+    // A voice plays as an effect and marks the page of the current message layer, so
+    // that the backlog makes the voiced text a link; a replayed one (a page rebuilt)
+    // does nothing.
+    engine.register_tag("voice", [this](CCorvane& e, CScriptBlock& b, bool replay) {
         if (replay) return;
         tag_seplay(b, false);
         // Automode waits for the voices it knows; finished ones are dropped here.
         std::erase_if(m_voice_channels, [this](int32_t c) { return m_se->is_playing(c) == 0; });
         if (int32_t channel = se_channel(b.get("id"))) m_voice_channels.push_back(channel);
+        if (CMessages* messages = find_messages(e)) messages->record(b);
     });
-    // The end of the voiced text only marks the page record of the message layer.
-    engine.register_tag("/voice", [](CCorvane&, CScriptBlock&, bool) {});
+    // The end of the voiced text only marks the page.
+    engine.register_tag("/voice", [](CCorvane& e, CScriptBlock& b, bool replay) {
+        if (CMessages* messages = replay ? nullptr : find_messages(e)) messages->record(b);
+    });
     engine.register_tag("setonsoundfinish", [this](CCorvane&, CScriptBlock& b, bool) { tag_setonsoundfinish(b); });
     engine.register_tag("delonsoundfinish", [this](CCorvane&, CScriptBlock& b, bool) { tag_delonsoundfinish(b); });
 

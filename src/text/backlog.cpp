@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "gfx/renderer.h"
+#include "text/linkable_text_layer.h"
 
 namespace corvane {
 
@@ -55,6 +56,7 @@ void CBackLog::add_page(CTextLayer& layer, const std::vector<CScriptBlock>& reco
             --m_first;
             --m_last;
         }
+        if (m_browse_index > 0) --m_browse_index;
     }
     CPage page;
     const CBox box = text_box(layer);
@@ -108,6 +110,8 @@ void CBackLog::build_page(size_t index, CTextLayer& layer) const {
         stack.pop_back();
         layer.set_property(stack.back());
     };
+    // Voiced text is a link only where links work.
+    auto* linkable = m_play_voice ? dynamic_cast<CLinkableTextLayer*>(&layer) : nullptr;
     bool collecting = false;
     std::string base, ruby;
     for (const CScriptBlock& b : m_records[index]) {
@@ -130,9 +134,16 @@ void CBackLog::build_page(size_t index, CTextLayer& layer) const {
             if (collecting) (void)layer.add_unit(base, ruby);
             collecting = false;
         } else if (n == "voice") {
-            // The voiced text takes the element's properties (its link comes with links).
             push(b);
+            if (linkable) {
+                // The click disabled every link of the page; playing does not end it.
+                linkable->begin_link([play = m_play_voice, voice = b, linkable] {
+                    play(voice);
+                    linkable->enable_links();
+                });
+            }
         } else if (n == "/voice") {
+            if (linkable) linkable->end_link();
             pop();
         } else if (n == "fontinit" && m_default) {
             // A page that starts with fontinit was written in the default properties.
@@ -145,7 +156,7 @@ void CBackLog::build_page(size_t index, CTextLayer& layer) const {
 }
 
 bool CBackLog::clear() {
-    if (m_first >= 0) return false;
+    if (m_first >= 0 || m_browse_index >= 0) return false;
     m_pages.clear();
     m_fonts.clear();
     m_records.clear();
@@ -153,6 +164,54 @@ bool CBackLog::clear() {
     m_height = 0;
     ++m_revision;
     return true;
+}
+
+void CBackLog::show_browsed(CTextLayer& layer, int out, int effect) {
+    if (out < 0) layer.page_clear_now();
+    else layer.page_clear(m_effects[out]);
+    // Each page starts from the browsing layer's own properties, not the last page's.
+    layer.set_property(m_browse_property);
+    build_page(size_t(m_browse_index), layer);
+    layer.start_effect(m_effects[effect], false);
+}
+
+bool CBackLog::open_browsing(CTextLayer& layer) {
+    if (m_pages.empty()) return false;
+    if (m_browse_index < 0) m_browse_property = layer.property();
+    m_browse_index = int(m_pages.size()) - 1;
+    show_browsed(layer, -1, 0);
+    return true;
+}
+
+bool CBackLog::scroll_browsing(CTextLayer& layer, bool older) {
+    if (m_browse_index < 0) return true;
+    const int last = int(m_pages.size()) - 1;
+    if (older) {
+        if (m_browse_index == 0) return false;
+        m_browse_index = std::min(m_browse_index, last + 1) - 1;
+        show_browsed(layer, 1, 0);
+        return false;
+    }
+    if (m_browse_index >= last) return true;
+    ++m_browse_index;
+    show_browsed(layer, 3, 2);
+    return false;
+}
+
+void CBackLog::update_links() {
+    if (m_first < 0) return;
+    // An action never changes the pages, but it may run script tags: hold the layers.
+    std::vector<std::shared_ptr<CTextLayer>> shown;
+    for (const CPage& p : m_pages)
+        if (p.layer) shown.push_back(p.layer);
+    for (const auto& layer : shown) layer->update();
+}
+
+void CBackLog::close_browsing(CTextLayer& layer) {
+    if (m_browse_index < 0) return;
+    m_browse_index = -1;
+    layer.page_clear(m_effects[3]);
+    layer.set_property(m_browse_property);
 }
 
 void CBackLog::reset_display() {

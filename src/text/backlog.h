@@ -43,10 +43,28 @@ public:
     // started with. A record without text adds nothing.
     void add_page(CTextLayer& layer, const std::vector<CScriptBlock>& record,
                   const std::vector<CTextProperty>& fonts, bool include_font, const std::string& annotation);
-    // Rebuilds page `index` into `layer` and shows it at once.
+    // Rebuilds page `index` into `layer` and shows it at once. In a layer that holds
+    // links, voiced text becomes a link that plays its voice again.
     void build_page(size_t index, CTextLayer& layer) const;
-    // Empties the backlog unless pages are displayed (then false).
+    // Empties the backlog unless pages are displayed or browsed (then false).
     bool clear();
+
+    // What clicking voiced text does: plays the `voice` element again.
+    using VoicePlayer = std::function<void(const CScriptBlock& voice)>;
+    void set_voice_player(VoicePlayer play) { m_play_voice = std::move(play); }
+
+    // Browsing one page at a time in `layer` (the browsing message layer's text layer),
+    // which keeps its own properties between the pages. Open shows the newest page
+    // (false when there is none); scroll turns to the older or newer page, the outgoing
+    // one playing its out list while it goes, and answers true when newer is asked on
+    // the newest page (browsing wants to close); close takes the page away.
+    bool open_browsing(CTextLayer& layer);
+    bool scroll_browsing(CTextLayer& layer, bool older);
+    void close_browsing(CTextLayer& layer);
+    // The links of the displayed pages act on what the last pointer pass saw.
+    void update_links();
+    // The page being browsed, -1 when not browsing.
+    int browsing_index() const { return m_browse_index; }
 
     size_t page_count() const { return m_pages.size(); }
     const CPage& page(size_t i) const { return m_pages[i]; }
@@ -84,6 +102,10 @@ private:
     void drop(CPage& page);
     bool build(size_t index);
 
+    // Shows page m_browse_index in `layer` with the effect `effect` (an index of
+    // m_effects), after the page there played `out` (-1: goes at once).
+    void show_browsed(CTextLayer& layer, int out, int effect);
+
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     LayerMaker m_make_layer;
     std::deque<CPage> m_pages;
@@ -96,6 +118,9 @@ private:
     uint64_t m_revision = 0;
     CTextTweenList m_effects[4];  // down_in, down_out, up_in, up_out
     const CTextProperty* m_default = nullptr;
+    VoicePlayer m_play_voice;
+    int m_browse_index = -1;
+    CTextProperty m_browse_property;  // the browsing layer's own, restored for each page
 };
 
 // The effect lists of the backlog by `scetween` type; -1 for another type.

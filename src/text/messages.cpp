@@ -28,17 +28,21 @@ std::vector<std::string> split_characters(std::string_view text, CodeMode mode) 
 CMessages::CMessages(CCorvane& engine, CDisplay& display, FontChainMaker make_fonts)
     : m_engine(engine), m_display(display), m_make_fonts(std::move(make_fonts)) {
     m_backlog = make_backlog();
+    m_engine.set_reading_view(this);
 }
 
 std::shared_ptr<CTextLayer> CMessages::make_page_layer() {
     auto fonts = std::make_shared<CFontRenderer>(m_make_fonts(), m_display.renderer());
-    auto layer = std::make_shared<CTextLayer>(fonts, m_display.renderer(), m_engine.tweens(), m_engine.random());
+    // Linkable, so that voiced text plays its voice again in the bound display too.
+    auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_display.renderer(), m_engine.tweens(),
+                                                      m_engine.random(), m_display.pointer());
     layer->set_code_mode(m_code_mode);
     if (CMessageLayer* browsing = find(m_backlog_settings.layer)) layer->set_property(browsing->text->property());
     return layer;
 }
 
 CMessages::~CMessages() {
+    if (m_engine.reading_view() == this) m_engine.set_reading_view(nullptr);
     for (auto& [name, layer] : m_layers) m_display.planes().erase(name);
 }
 
@@ -56,6 +60,13 @@ CMessageLayer& CMessages::current() {
 std::shared_ptr<CBackLog> CMessages::make_backlog() {
     auto backlog = std::make_shared<CBackLog>(m_display.renderer(), [this] { return make_page_layer(); });
     backlog->set_default_property(&m_default);
+    // Voiced text in a rebuilt page plays its voice again as an effect, replayed so that
+    // nothing is recorded.
+    backlog->set_voice_player([this](const CScriptBlock& voice) {
+        CScriptBlock play = voice;
+        play.name = "seplay";
+        m_engine.execute_block(play, true);
+    });
     return backlog;
 }
 
@@ -124,6 +135,10 @@ void CMessages::reset() {
     m_default = CTextProperty();
     m_backlog = make_backlog();
     m_backlog_settings = CBacklogSettings();
+    // What the reading modes took off the screen went with the old layers and tree.
+    m_hidden = CConcealed();
+    m_browsing = CConcealed();
+    m_browse_layer.clear();
     m_code_mode = code_mode_of(m_engine.code_page());
     // Scripts start writing into the message layer with the empty name; "backlog" is the
     // backlog's own.
@@ -133,9 +148,12 @@ void CMessages::reset() {
 }
 
 void CMessages::frame_step() {
+    finish_fading(m_hidden);
+    finish_fading(m_browsing);
     // An action only moves the script (a jump, a call, a queued handler); it never makes
     // or drops a message layer, so the table stays as it is during the walk.
     for (auto& [name, layer] : m_layers) layer.text->update();
+    m_backlog->update_links();
 }
 
 void CMessages::show_glyph(CMessageLayer& layer, bool page_end) {

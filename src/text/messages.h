@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/reading_view.h"
 #include "engine/subsystem.h"
 #include "fonts/font.h"
 #include "script/script_block.h"
@@ -53,6 +54,7 @@ struct CMessageLayer {
     CTextTweenList in, out, show, hide;
     CGlyphInfo glyph;
     std::string window_layer;  // hidden while the backlog is browsed
+    std::string automode_layer;  // shown while automode is on; empty: none
 };
 
 // What the backlog tags set.
@@ -64,7 +66,7 @@ struct CBacklogSettings {
     std::vector<std::string> hide;  // layers hidden while browsing
 };
 
-class CMessages : public ISubsystem {
+class CMessages : public ISubsystem, public IReadingView {
 public:
     // `make_fonts` gives each new message layer its font chain.
     using FontChainMaker = std::function<std::vector<std::shared_ptr<CFont>>()>;
@@ -95,6 +97,10 @@ public:
     };
     CRuby& ruby() { return m_ruby; }
 
+    // Adds a tag of another subsystem that marks the page (a voice) to the current
+    // message layer's page record.
+    void record(const CScriptBlock& block) { current().page_record.push_back(block); }
+
     // The page ends: the record and the font stack start anew, the text layer clears.
     // With `to_backlog` the page goes to the backlog first.
     void end_page(CMessageLayer& layer, bool replay, bool to_backlog);
@@ -112,7 +118,38 @@ public:
     ISerializable* game_state() override { return nullptr; }
     std::string debug_line() const override;
 
+    // IReadingView
+    void hide_messages(bool hidden, const std::vector<std::string>& layers) override;
+    bool open_backlog() override;
+    bool step_backlog() override;
+    void close_backlog() override;
+    bool is_revealing() const override;
+    void set_automode_indicator(const std::string& layer) override;
+    void show_automode_indicator(bool shown) override;
+    bool backlog_allowed() const override { return m_backlog_settings.allowed; }
+
 private:
+    // What a reading mode took off the screen, so that exactly that comes back.
+    struct CConcealed {
+        bool active = false;
+        std::vector<std::string> messages;  // message layers that played their hide list
+        std::vector<std::string> fading;    // of those, the ones still drawn while it plays
+        std::vector<std::string> planes;    // planes no longer drawn
+        std::vector<std::weak_ptr<CLayerSet>> nodes;  // tree nodes made invisible
+    };
+    // The message layer plays its hide list, then is no longer drawn.
+    void conceal_message(CConcealed& c, const std::string& name);
+    // A layer of the tree, or a plane by its "~name" id.
+    void conceal_layer(CConcealed& c, const std::string& id);
+    void conceal_node(CConcealed& c, const std::shared_ptr<CLayerSet>& node);
+    // The message layer's plane and wrapper are taken off the screen.
+    void take_off(CConcealed& c, const std::string& name);
+    // Everything comes back; the message layers play their show list.
+    void reveal(CConcealed& c);
+    // Message layers whose hide list has ended leave the screen.
+    void finish_fading(CConcealed& c);
+
+
     void show_glyph(CMessageLayer& layer, bool page_end);
     std::shared_ptr<CBackLog> make_backlog();
 
@@ -128,6 +165,9 @@ private:
     std::shared_ptr<CBackLog> m_backlog;
     CBacklogSettings m_backlog_settings;
     std::weak_ptr<CLayerSet> m_shown_glyph;
+    CConcealed m_hidden;    // the hidden window
+    CConcealed m_browsing;  // backlog browsing
+    std::string m_browse_layer;  // the message layer pages are browsed in, while browsing
 };
 
 // A message tag's handler, given the subsystem.

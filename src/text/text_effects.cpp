@@ -90,8 +90,8 @@ void CTextLayer::CLayout::collect_order(const std::vector<LinePtr>& lines, int f
 
 void CTextLayer::CLayout::run_effect(const std::vector<LinePtr>& lines, const CTextTweenList& list, int first,
                                      std::vector<uint32_t>& handles) {
-    if (list.empty()) return;
-    // Back to the laid-out look before the effect plays (again).
+    // Back to the laid-out look before the effect plays (again); an empty list leaves the
+    // characters there, shown whole.
     for (const LinePtr& line : lines)
         for (const BlockPtr& b : line->blocks) {
             bool concerned = false;
@@ -101,6 +101,7 @@ void CTextLayer::CLayout::run_effect(const std::vector<LinePtr>& lines, const CT
                 if (c->sequence >= first) c->reset(), concerned = true;
             if (concerned) b->reset();
         }
+    if (list.empty()) return;
     std::vector<CTarget> ordered_chars, ordered_blocks, random_chars, random_blocks;
     collect_order(lines, first, false, ordered_chars, ordered_blocks);
     bool shuffled = false;
