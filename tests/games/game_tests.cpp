@@ -10,6 +10,8 @@
 //   expect_pixels.txt lines "FILE X Y RRGGBB": the pixel of a PNG written by the run
 //                    (path relative to the game folder) has exactly this colour; lines
 //                    starting with # are comments
+//   expect_same.txt  lines "FILE FILE": two PNGs written by the run are the same picture,
+//                    pixel for pixel; lines starting with # are comments
 //   expect_audio.txt the run writes its sound with --audio-out; lines "FIRST LAST LEFT RIGHT":
 //                    every stereo frame from FIRST to LAST (inclusive, counted from 0)
 //                    holds exactly these two samples; "frames N": the file holds N
@@ -92,6 +94,15 @@ void check_audio(const fs::path& wav_path, const std::string& expected) {
     }
 }
 
+std::shared_ptr<corvane::CSurface> load_png(const fs::path& path) {
+    auto disk = std::make_shared<corvane::CFile>();
+    if (disk->open_disk(path.string())) return nullptr;
+    auto picture = std::make_shared<corvane::CSurface>();
+    corvane::CPng png;
+    if (png.load(picture, disk)) return nullptr;
+    return picture;
+}
+
 // Checks every line of expect_pixels.txt; a file is decoded once.
 void check_pixels(const fs::path& game, const std::string& expectations) {
     std::map<std::string, std::shared_ptr<corvane::CSurface>> pictures;
@@ -105,11 +116,8 @@ void check_pixels(const fs::path& game, const std::string& expectations) {
         ASSERT_EQ(colour.size(), 6u) << "malformed line: " << line;
         auto& picture = pictures[file];
         if (!picture) {
-            auto disk = std::make_shared<corvane::CFile>();
-            ASSERT_FALSE(disk->open_disk((game / file).string())) << "no picture " << file;
-            picture = std::make_shared<corvane::CSurface>();
-            corvane::CPng png;
-            ASSERT_FALSE(png.load(picture, disk)) << "not a PNG: " << file;
+            picture = load_png(game / file);
+            ASSERT_TRUE(picture) << "no PNG picture " << file;
         }
         ASSERT_TRUE(x >= 0 && y >= 0 && x < picture->get_width() && y < picture->get_height()) << line;
         uint32_t p = picture->get_pixel(x, y);
@@ -117,6 +125,25 @@ void check_pixels(const fs::path& game, const std::string& expectations) {
         char actual[8];
         std::snprintf(actual, sizeof actual, "%06x", p & 0xFFFFFFu);
         EXPECT_EQ(actual, colour) << file << " at " << x << ", " << y;
+    }
+}
+
+// Checks every line of expect_same.txt: both pictures have the same size and pixels.
+void check_same(const fs::path& game, const std::string& expectations) {
+    std::istringstream lines(expectations);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string a, b;
+        words >> a >> b;
+        auto pa = load_png(game / a), pb = load_png(game / b);
+        ASSERT_TRUE(pa && pb) << "no PNG picture in: " << line;
+        ASSERT_EQ(pa->get_width(), pb->get_width()) << line;
+        ASSERT_EQ(pa->get_height(), pb->get_height()) << line;
+        int differ = 0;
+        for (int y = 0; y < pa->get_height(); ++y)
+            for (int x = 0; x < pa->get_width(); ++x) differ += pa->get_pixel(x, y) != pb->get_pixel(x, y);
+        EXPECT_EQ(differ, 0) << "pixels differ: " << line;
     }
 }
 
@@ -170,6 +197,7 @@ TEST_P(GameTest, LogMatches) {
             }
     }
     if (fs::exists(game / "expect_pixels.txt")) check_pixels(game, read_file(game / "expect_pixels.txt"));
+    if (fs::exists(game / "expect_same.txt")) check_same(game, read_file(game / "expect_same.txt"));
     if (audio) check_audio(tmp.path() / "audio.wav", read_file(game / "expect_audio.txt"));
 }
 
