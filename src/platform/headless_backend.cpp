@@ -15,7 +15,8 @@ namespace {
 class CMemoryFrameBuffer : public IPresenter {
 public:
     void present(const uint8_t* bgra, int width, int height, int stride) override {
-        if (width <= 0 || height <= 0) return;
+        // Only a shot reads the picture: with none to come, a frame is not copied.
+        if (width <= 0 || height <= 0 || !m_keep) return;
         m_width = width;
         m_height = height;
         m_pixels.resize(static_cast<size_t>(width) * height * 4);
@@ -31,11 +32,13 @@ public:
         m_pixels.assign(static_cast<size_t>(width) * height * 4, 0);
     }
     const uint8_t* data() const { return m_pixels.data(); }
+    void set_keep(bool keep) { m_keep = keep; }
     int width() const { return m_width; }
     int height() const { return m_height; }
 
 private:
     std::vector<uint8_t> m_pixels;
+    bool m_keep = true;
     int m_width = 0;
     int m_height = 0;
 };
@@ -49,6 +52,7 @@ public:
                 std::fprintf(stderr, "corvane: cannot read the input file %s\n", options.input_file.c_str());
             for (const auto& e : errors) std::fprintf(stderr, "corvane: %s: %s\n", options.input_file.c_str(), e.c_str());
         }
+        m_last_shot = m_input.last_shot_frame();
     }
 
     Size desktop_size() const override { return m_options.desktop; }
@@ -59,6 +63,7 @@ public:
     void destroy() override {}
 
     void begin_frame(long frame) override {
+        m_frame_buffer.set_keep(frame <= m_last_shot);
         for (const ScriptedEvent& e : m_input.events(frame)) m_pending.push_back(e);
     }
 
@@ -151,6 +156,7 @@ private:
     std::deque<ScriptedEvent> m_pending;
     CKeyTable m_keys;
     CMemoryFrameBuffer m_frame_buffer;
+    long m_last_shot = -1;
     Size m_client;
     bool m_focus = true;
     bool m_minimized = false;

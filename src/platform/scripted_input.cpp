@@ -126,6 +126,13 @@ void CScriptedInput::parse(const std::string& text, std::vector<std::string>& er
     }
 }
 
+long CScriptedInput::last_shot_frame() const {
+    for (auto it = m_frames.rbegin(); it != m_frames.rend(); ++it)
+        for (const ScriptedEvent& e : it->second)
+            if (e.kind == ScriptedEvent::Kind::Shot) return it->first;
+    return -1;
+}
+
 const std::vector<ScriptedEvent>& CScriptedInput::events(long frame) const {
     static const std::vector<ScriptedEvent> none;
     auto it = m_frames.find(frame);

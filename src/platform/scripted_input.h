@@ -25,6 +25,8 @@ public:
     void parse(const std::string& text, std::vector<std::string>& errors);
     // The events of one frame, in file order ("click" already split over two frames).
     const std::vector<ScriptedEvent>& events(long frame) const;
+    // The last frame with a `shot`, or -1 when there is none.
+    long last_shot_frame() const;
 
 private:
     std::map<long, std::vector<ScriptedEvent>> m_frames;
