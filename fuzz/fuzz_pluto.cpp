@@ -24,7 +24,8 @@ bool call(lua_State* L, const char* name, int arg) {
     lua_remove(L, -2);
     lua_pushvalue(L, arg);
     if (lua_pcall(L, 1, 2, 0) != 0) fuzz::broken("unpersist raised a Lua error");
-    if (lua_isnil(L, -2)) {
+    // A failure is nil and a message; a persisted nil reads back as nil alone.
+    if (lua_isnil(L, -2) && !lua_isnil(L, -1)) {
         fuzz::check(lua_type(L, -1) == LUA_TSTRING, "a failure without a message");
         lua_pop(L, 2);
         return false;
