@@ -3,6 +3,7 @@
 // runs the method. A wrong argument never raises a Lua error: the message becomes the
 // last error text and the method returns nothing.
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "base/debug_log.h"
@@ -45,6 +46,13 @@ std::string to_string(lua_State* L, int index) {
     return std::string(s, len);
 }
 
+// A number argument: a number, or a boolean as 0 or 1; none for anything else.
+std::optional<lua_Number> number(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TNUMBER) return lua_tonumber(L, index);
+    if (lua_type(L, index) == LUA_TBOOLEAN) return lua_toboolean(L, index) ? 1 : 0;
+    return std::nullopt;
+}
+
 // The field of the table at `t` under a string key, pushed (raw: no metamethods run).
 void raw_field(lua_State* L, int t, const char* key) {
     lua_pushstring(L, key);
@@ -81,7 +89,7 @@ bool read_tag(lua_State* L, int a, CScriptBlock& block) {
 
 int m_include(CLua& lua, lua_State* L, int a) {
     const std::string path = to_string(L, a);
-    const std::string chunk = "=" + path;
+    const std::string chunk = CLua::chunk_name(path, 1);
     std::string code;
     // A plain file first; the game data (packs included) only when that does not load.
     CFile file;
@@ -175,7 +183,7 @@ int m_get_script_status(CLua& lua, lua_State* L, int) {
 }
 
 int m_set_script_status(CLua& lua, lua_State* L, int a) {
-    auto status = lua::to_int32(lua_tonumber(L, a));
+    auto status = lua::to_int32(*number(L, a));
     if (!status) {
         lua.set_error_message("setScriptStatusの引数が不正です");
         return 0;
@@ -219,9 +227,9 @@ int m_set_script_stack(CLua& lua, lua_State* L, int a) {
     }
     lua_pop(L, 1);
     raw_field(L, a, "index");
-    if (lua_type(L, -1) == LUA_TNUMBER) {
+    if (auto index = number(L, -1)) {
         // An index outside the file (or outside 32 bits) is the end of the file.
-        e.caret().index = lua::to_int32(lua_tonumber(L, -1)).value_or(INT32_MAX);
+        e.caret().index = lua::to_int32(*index).value_or(INT32_MAX);
     }
     lua_pop(L, 1);
     return 0;
@@ -231,13 +239,14 @@ int m_get_script_block(CLua& lua, lua_State* L, int a) {
     static const char kWrong[] = "getScriptBlockの引数が不正です";
     raw_field(L, a, "file");
     raw_field(L, a, "index");
-    if (lua_type(L, -2) != LUA_TSTRING || lua_type(L, -1) != LUA_TNUMBER) {
+    const std::optional<lua_Number> n = number(L, -1);
+    if (lua_type(L, -2) != LUA_TSTRING || !n) {
         lua_pop(L, 2);
         lua.set_error_message(kWrong);
         return 0;
     }
     const std::string file = to_string(L, -2);
-    const auto index = lua::to_int32(lua_tonumber(L, -1));
+    const auto index = lua::to_int32(*n);
     lua_pop(L, 2);
     const CScriptCache& scripts = lua.engine().scripts();
     const std::string* cached = scripts.resolve(file);
@@ -283,7 +292,7 @@ int m_set_event_handler(CLua& lua, lua_State* L, int a) {
 template <bool (CInput::*Test)(int)>
 int m_key(CLua& lua, lua_State* L, int a) {
     CInput* input = lua.engine().input();
-    const int key = static_cast<int>(lua_tonumber(L, a)); // checked to be 0 to 255
+    const int key = static_cast<int>(*number(L, a)); // checked to be 0 to 255
     lua_pushboolean(L, input && (input->*Test)(key));
     return 1;
 }
@@ -328,12 +337,11 @@ bool accepts(lua_State* L, int a, Arg arg) {
     case Arg::None:
     case Arg::Any: return true;
     case Arg::String: return lua_type(L, a) == LUA_TSTRING;
-    case Arg::Number: return lua_type(L, a) == LUA_TNUMBER;
+    case Arg::Number: return number(L, a).has_value();
     case Arg::Table: return lua_type(L, a) == LUA_TTABLE;
     case Arg::Key: {
-        if (lua_type(L, a) != LUA_TNUMBER) return false;
-        const lua_Number n = lua_tonumber(L, a);
-        return n >= 0 && n < 256;
+        const std::optional<lua_Number> n = number(L, a);
+        return n && *n >= 0 && *n < 256;
     }
     case Arg::TagDesc: return lua_type(L, a) == LUA_TSTRING || lua_type(L, a) == LUA_TTABLE;
     }

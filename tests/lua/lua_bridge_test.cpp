@@ -39,6 +39,9 @@ TEST_F(LuaMethods, EachMethodReachesTheEngine) {
          "c:debug('queued')",
          "Lua: queued\nmain.iet(-1): debugprint q1\nmain.iet(-1): debugprint q2\n"},
         {"getScriptStatus", "c:debug(tostring(c:getScriptStatus()))", "Lua: 0\n"},
+        {"booleans are 0 and 1 where a number is expected",
+         "c:debug(c:getScriptBlock({file = 'main.iet', index = true}).command .. tostring(c:isDown(false)))",
+         "Lua: varfalse\n"},
         {"getScriptStack without a call has only the current position",
          "local s = c:getScriptStack() c:debug(s[0].file .. ' ' .. s[0].index .. ' ' .. tostring(s[1]))",
          "Lua: main.iet 3 nil\n"},
@@ -162,8 +165,8 @@ TEST_F(LuaMethods, IncludeRunsAFileOnce) {
     boot("[stop]\n");
     run("function t(c) c:include(arg) end");
     for (const auto& [file, error] : {std::pair<const char*, const char*>{"lib/good.lua", ""},
-                                      {"bad_run.lua", "bad_run.lua:2: stop here"},
-                                      {"bad_syntax.lua", "bad_syntax.lua:2: '=' expected near 'is'"}}) {
+                                      {"bad_run.lua", "bad_run.lua(1):2: stop here"},
+                                      {"bad_syntax.lua", "bad_syntax.lua(1):2: '=' expected near 'is'"}}) {
         SCOPED_TRACE(file);
         lua().set_last_error("");
         run(std::string("count = 0 arg = '") + file + "'");
