@@ -55,6 +55,12 @@ put("fuzz_ini", b"\xef\xbb\xbf[WINDOWS]\nWIDTH=640\nHEIGHT=480\nCHARSET=utf-8\n"
 for path in files({"input.txt"}):
     put("fuzz_scripted_input", open(path, "rb").read())
 put("fuzz_scripted_input", b"0 key down 13\n1 click 5 6\n2 wheel up\n3 text hi there\n4 focus out\n5 shot a.png\n6 close\n")
+# Persisted values after the header: a table with a string, a number and a reference to
+# itself; nested tables sharing one; plain values.
+put("fuzz_pluto", b"\x05\x03\x04\x01a\x02\x06\x00\x01\x03\x00\x00\x00\x00\x00\x00\xf0\x3f\x06\x00")
+put("fuzz_pluto", b"\x05\x02\x04\x01x\x05\x01\x02\x01\x04\x01y\x06\x01")
+for value in [b"\x00", b"\x02", b"\x04\x03a\x00b", b"\x03\x00\x00\x00\x00\x00\x00\xf8\x7f"]:
+    put("fuzz_pluto", value)
 PY
 
 # Pictures of the game tests.

@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-vlgothic
   libsdl2-dev xvfb xauth xdotool x11-utils
   libvorbis-dev sox libsox-fmt-base espeak-ng
+  liblua5.1-0-dev
   python3 python3-fonttools
   clang libclang-rt-14-dev
 )

@@ -5,6 +5,7 @@
 #include "display/pointer.h"
 #include "engine/corvane.h"
 #include "input/pointer.h"
+#include "lua/lua_bridge.h"
 #include "sound/sound_system.h"
 #include "stage/picture_subsystems.h"
 #include "platform/clock.h"
@@ -73,6 +74,7 @@ bool CMainWindow::create_main() {
     m_stage = &stage;
     if (stage.failed()) return true;
     add_sound_subsystem(*m_engine, m_audio);
+    add_lua_subsystem(*m_engine);
     stage.display().pointer()->set_input(std::make_shared<CInputPointer>(*m_input));
     m_input->set_layout(stage.layout());
     if ((width != 0 && client_width() != width) || (height != 0 && client_height() != height)) {

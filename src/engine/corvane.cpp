@@ -75,6 +75,7 @@ void CCorvane::reset_state() {
     // The read state stays: it belongs to the player, not to the script.
     m_reading = CReadingModes();
     m_event_handlers.clear();
+    m_script_hooks.clear_names();
     // A new empty layer tree (and so on for every subsystem): nothing is left to rebuild
     // from a save.
     for (auto& s : m_subsystems) s->reset();
@@ -125,6 +126,8 @@ void CCorvane::set_status(int32_t value) {
     // until the status ends.
     if (value == STATUS_HIDE && was != STATUS_HIDE) raise_event("hidein");
     if (value == STATUS_BACKLOG && was != STATUS_BACKLOG) raise_event("backlogin");
+    if (value == STATUS_CLICKWAIT) m_script_hooks.raise(CScriptHooks::kClickWaitIn);
+    else if (value == STATUS_RUN && was == STATUS_CLICKWAIT) m_script_hooks.raise(CScriptHooks::kClickWaitOut);
 }
 
 void CCorvane::enter_wait(bool glyph) {
@@ -329,6 +332,8 @@ void CCorvane::execute_block(CScriptBlock& block, bool replay) {
         else
             log.log(3, "%s%s", block.name, shown);
     }
+    // Tags made by the bridge itself carry line -1 and pass the filter untouched.
+    if (!replay && block.line != -1 && m_script_hooks.filter(block)) return;
     auto it = m_tags.find(block.name);
     if (it != m_tags.end()) {
         // Called in place: tags are registered while subsystems are added, never while a
@@ -410,6 +415,7 @@ void CCorvane::update(uint32_t now) {
     // The channel of debug mode 2 arrives with the system tags; until then its pending
     // output is dropped each frame instead of growing without bound.
     if (CDebugLog::instance().mode() == 2) CDebugLog::instance().take_pending();
+    m_script_hooks.raise(CScriptHooks::kEnterFrame);
     if (reading_mode_keys()) return;
     status_loop();
 }

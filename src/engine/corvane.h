@@ -18,6 +18,7 @@
 #include "base/dynamic_variables.h"
 #include "engine/reading_modes.h"
 #include "engine/reading_view.h"
+#include "engine/script_hooks.h"
 #include "engine/subsystem.h"
 #include "engine/task_queue.h"
 #include "engine/var_tag.h"
@@ -207,6 +208,8 @@ public:
     std::mt19937& random() { return m_random; }
     // Where other threads post work for the main thread.
     CTaskQueue& tasks() { return m_tasks; }
+    // What the scripting bridge installs, and the event names it keeps in the game state.
+    CScriptHooks& script_hooks() { return m_script_hooks; }
 
     // "file(line): [name key="value" ...] message" in UTF-8 (log it wrapped in Utf8), for
     // handlers reporting a whole tag; `message` is UTF-8.
@@ -251,6 +254,7 @@ private:
     // tweens.
     std::shared_ptr<CTweenRegistry> m_tweens;
     CTaskQueue m_tasks;
+    CScriptHooks m_script_hooks;
     CScriptCache m_scripts;
     CCaret m_caret;
     std::deque<CCaret> m_call_stack;

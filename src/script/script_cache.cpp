@@ -45,7 +45,7 @@ void CScriptCache::run_lua(const std::string& file, CParsedScript& script) {
         auto it = b.params.find("script");
         if (it == b.params.end()) continue;
         std::string error;
-        if (m_lua && m_lua(it->second, error)) debug_log(1, "%s(%d): [Lua] %s", file, b.line, error);
+        if (m_lua && m_lua(file, b.line, it->second, error)) debug_log(1, "%s(%d): [Lua] %s", file, b.line, error);
         it->second.clear();
     }
 }

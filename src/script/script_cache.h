@@ -14,9 +14,11 @@ namespace corvane {
 
 class CScriptCache {
 public:
-    // Runs the source of one `lua` block at load time; true on failure with `error` set
-    // to the Lua message. Without a runner the blocks are only emptied.
-    using LuaRunner = std::function<bool(const std::string& script, std::string& error)>;
+    // Runs the source of one `lua` block of `file` (the block's `line`) at load time; true
+    // on failure with `error` set to the Lua message. Without a runner the blocks are only
+    // emptied.
+    using LuaRunner =
+        std::function<bool(const std::string& file, int32_t line, const std::string& script, std::string& error)>;
 
     void set_lua_runner(LuaRunner runner) { m_lua = std::move(runner); }
     // The code page of text scripts; unset means the game's code page at each load.

@@ -89,7 +89,7 @@ TEST_F(ScriptCacheTest, ParserErrorsAreLoggedWithTheFileName) {
 
 TEST_F(ScriptCacheTest, LuaBlocksRunAtLoadAndAreEmptied) {
     std::vector<std::string> ran;
-    m_cache.set_lua_runner([&](const std::string& script, std::string& error) {
+    m_cache.set_lua_runner([&](const std::string&, int32_t, const std::string& script, std::string& error) {
         ran.push_back(script);
         if (script != "bad") return false;
         error = "boom";
