@@ -13,6 +13,7 @@
 
 #include "display/display_object.h"
 #include "engine/subsystem.h"
+#include "save/archive.h"
 
 namespace corvane {
 
@@ -79,10 +80,14 @@ public:
     void register_tags(CCorvane& engine) override;
     // A new empty root; the old tree releases its images, its records and tween state go.
     void reset() override;
-    ISerializable* game_state() override { return nullptr; }
+    // Field 26: the layer records by layer id.
+    ISerializable* game_state() override;
+    // Clear: a new empty tree. Layers: the records replayed, `lyc` and `anime` first.
+    void restore(CCorvane& engine, RestoreStep step) override;
     std::string debug_line() const override;
 
 private:
+    std::unique_ptr<ISerializable> m_record;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CFileFactory> m_factory;
     std::shared_ptr<CImageLoaders> m_loaders;

@@ -33,6 +33,7 @@ public:
     // Null when `id` has no list.
     const List* find(const std::string& id) const;
     const std::map<std::string, List>& lists() const { return m_lists; }
+    void set_lists(std::map<std::string, List> lists) { m_lists = std::move(lists); }
 
 private:
     std::map<std::string, List> m_lists;

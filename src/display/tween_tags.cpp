@@ -87,6 +87,25 @@ TTween<int>::Setter make_setter(const DisplayObjectPtr& node, TweenProperty prop
     }
 }
 
+// The property as a tag writes it: scales in percent (the one whose fixed-point form is
+// the value, when there is one), the others as they are.
+int property_in_tag_units(const IDisplayObject& o, TweenProperty prop) {
+    auto percent = [](int32_t fixed) {
+        const int64_t guess = (int64_t(fixed) * 100 + (fixed >= 0 ? 32768 : -32768)) / 65536;
+        for (int64_t p = guess - 1; p <= guess + 1; ++p)
+            if (percent_to_fixed(static_cast<int>(p)) == fixed) return static_cast<int>(p);
+        return static_cast<int>(guess);
+    };
+    switch (prop) {
+    case kPropLeft: return o.get_left();
+    case kPropTop: return o.get_top();
+    case kPropAlpha: return o.get_alpha();
+    case kPropXScale: return percent(o.get_xscale());
+    case kPropYScale: return percent(o.get_yscale());
+    default: return o.get_rotate();
+    }
+}
+
 bool flag(const CScriptBlock& b, const char* key) {
     const std::string* v = b.find(key);
     return v && *v != "0";
@@ -216,7 +235,26 @@ void tag_lytweendel(CCorvane& e, CScriptBlock& b, bool replay) {
         layer->finish_tweens();
     else if (target.plane)
         target.plane->finish_tweens();
-    if (!replay) display_of(e).records().erase(id, "lytween", {}, true);
+    if (replay) return;
+    // The recorded tweens are those that never end (or delete their layer): each leaves
+    // its property where it stopped, and that value is what a load must show.
+    CLayerRecords& records = display_of(e).records();
+    CScriptBlock props("lyprop", b.line);
+    props.set("id", id);
+    bool any = false;
+    if (const CLayerRecords::List* list = records.find(id)) {
+        const DisplayObjectPtr object = target.object();
+        for (const CScriptBlock& r : *list) {
+            if (r.name != "lytween" || !object) continue;
+            const std::string& param = r.get("param");
+            const TweenProperty prop = property_from_name(param);
+            if (prop == kPropNone) continue;
+            props.set(param, std::to_string(property_in_tag_units(*object, prop)));
+            any = true;
+        }
+    }
+    records.erase(id, "lytween", {}, true);
+    if (any) records.merge(id, props, {});
 }
 
 void tag_tweenset(CCorvane& e, CScriptBlock&, bool) {

@@ -1,6 +1,7 @@
 #include "engine/core_subsystems.h"
 
 #include "engine/corvane.h"
+#include "save/archive.h"
 #include "vars/corvane_variables.h"
 
 namespace corvane {
@@ -12,7 +13,16 @@ void CVariableSubsystem::reset() {
     while (m_variables->local_scope_count() > 0) m_variables->pop_local_scope();
 }
 
-ISerializable* CVariableSubsystem::game_state() { return m_variables.get(); }
+void CVariableSubsystem::CRecord::serialize(CArchive& ar) const { ar.write(30, *m_owner.m_variables); }
+
+void CVariableSubsystem::CRecord::deserialize(CArchive& ar) {
+    if (!ar.has(30)) return;
+    // A new store of the same encoding: nothing of the running game is left in it.
+    CCorvaneVariables& vars = *m_owner.m_variables;
+    vars.erase("");
+    while (vars.local_scope_count() > 0) vars.pop_local_scope();
+    (void)ar.read(30, vars);
+}
 
 std::string CVariableSubsystem::debug_line() const {
     return "variables: " + std::to_string(m_variables->game_variables().size()) + " game variables, " +

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/subsystem.h"
+#include "save/archive.h"
 
 namespace corvane {
 
@@ -17,11 +18,22 @@ public:
     void register_tags(CCorvane& engine) override;
     // Every variable and every local scope goes.
     void reset() override;
-    ISerializable* game_state() override;
+    // Field 30 of the game state: the whole store, a nested record.
+    ISerializable* game_state() override { return &m_record; }
     std::string debug_line() const override;
 
 private:
+    class CRecord : public ISerializable {
+    public:
+        explicit CRecord(CVariableSubsystem& owner) : m_owner(owner) {}
+        void serialize(CArchive& ar) const override;
+        void deserialize(CArchive& ar) override;
+
+    private:
+        CVariableSubsystem& m_owner;
+    };
     std::shared_ptr<CCorvaneVariables> m_variables;
+    CRecord m_record{*this};
 };
 
 class CInputSubsystem : public ISubsystem {
@@ -30,7 +42,7 @@ public:
     void register_tags(CCorvane& engine) override;
     // The roles the script configured outlive a boot, as the player's keys do.
     void reset() override {}
-    // The key configuration's record arrives with the save files.
+    // The engine writes the key configuration with its own fields.
     ISerializable* game_state() override { return nullptr; }
     std::string debug_line() const override { return "input: roles configured"; }
 };

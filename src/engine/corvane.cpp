@@ -8,6 +8,7 @@
 #include "base/debug_log.h"
 #include "engine/core_subsystems.h"
 #include "engine/corvane_key_config.h"
+#include "engine/save_data.h"
 #include "input/input.h"
 #include "tween/tween_registry.h"
 #include "vars/corvane_variables.h"
@@ -36,7 +37,8 @@ void CCorvane::CCaret::clear_waits() {
 CCorvane::CCorvane(const CDynamicVariables& settings, CInput* input)
     : m_settings(settings), m_random(static_cast<uint32_t>(std::time(nullptr))),
       m_variables(std::make_shared<CCorvaneVariables>()), m_input(input),
-      m_key_config(std::make_shared<CCorvaneKeyConfig>(input)), m_tweens(std::make_shared<CTweenRegistry>()) {
+      m_key_config(std::make_shared<CCorvaneKeyConfig>(input)), m_tweens(std::make_shared<CTweenRegistry>()),
+      m_save(std::make_unique<CSaveData>(*this)) {
     m_variables->add_quote_character('\'');
     register_all_tags();
     add_subsystem(std::make_unique<CVariableSubsystem>(m_variables));
@@ -64,6 +66,7 @@ void CCorvane::register_all_tags() {
     register_system_tags(*this);
     register_event_tags(*this);
     register_reading_tags(*this);
+    register_save_tags(*this);
 }
 
 void CCorvane::reset_state() {
@@ -76,6 +79,7 @@ void CCorvane::reset_state() {
     m_reading = CReadingModes();
     m_event_handlers.clear();
     m_script_hooks.clear_names();
+    m_save->set_autosave_mode(0);
     // A new empty layer tree (and so on for every subsystem): nothing is left to rebuild
     // from a save.
     for (auto& s : m_subsystems) s->reset();
@@ -97,8 +101,10 @@ bool CCorvane::boot() {
     log.set_level(ini.debug_level);
 
     write_boot_defaults(*m_variables);
-    // Saved global and system data are loaded here once save files exist; the identity
-    // written after them always wins.
+    // The player's global and system data; the identity written after them always wins.
+    (void)m_save->load(CSaveData::kGlobalFile);
+    (void)m_save->load(CSaveData::kSystemFile);
+    m_variables->set_global_changed(false);
     write_engine_identity(*m_variables, m_settings.game_data_path, m_settings.save_data_path);
 
     std::string file;
@@ -109,7 +115,18 @@ bool CCorvane::boot() {
 }
 
 void CCorvane::on_close() {
-    // Saving on close arrives with the save files; nothing else is pending here.
+    if (m_caret.status == STATUS_EXIT) return;  // the end of the script saved already
+    if (m_save->autosave_mode() == 1 || m_save->autosave_mode() == 2)
+        (void)m_save->save_game(CSaveData::kAutoSaveFile, true);
+    m_save->global_save(true);
+}
+
+void CCorvane::prepare_restore() {
+    m_deferred_handlers.clear();
+    m_deferred_calls.clear();
+    m_caret.inserted.clear();
+    // Tween end handlers of the old picture have nothing left to act on.
+    m_tweens->take_handlers();
 }
 
 void CCorvane::set_status(int32_t value) {
@@ -128,6 +145,11 @@ void CCorvane::set_status(int32_t value) {
     if (value == STATUS_BACKLOG && was != STATUS_BACKLOG) raise_event("backlogin");
     if (value == STATUS_CLICKWAIT) m_script_hooks.raise(CScriptHooks::kClickWaitIn);
     else if (value == STATUS_RUN && was == STATUS_CLICKWAIT) m_script_hooks.raise(CScriptHooks::kClickWaitOut);
+    if ((value == STATUS_CLICKWAIT || value == STATUS_STOP) && m_save->autosave_mode() == 2 && !is_skipping()) {
+        (void)m_save->save_game(CSaveData::kAutoSaveFile, false);
+        m_save->global_save(false);
+    }
+    if (value == STATUS_EXIT && was != STATUS_EXIT) m_save->global_save(true);
 }
 
 void CCorvane::enter_wait(bool glyph) {
@@ -279,8 +301,12 @@ bool CCorvane::do_return() {
     m_variables->pop_local_scope();
     if (m_reading.rclick_active) {
         // The right-click script's own return ends it.
-        if (m_reading.rclick_nesting == 0) m_reading.rclick_active = false;
-        else --m_reading.rclick_nesting;
+        if (m_reading.rclick_nesting == 0) {
+            m_reading.rclick_active = false;
+            m_save->global_save(false);
+        } else {
+            --m_reading.rclick_nesting;
+        }
     }
     return false;
 }

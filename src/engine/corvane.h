@@ -29,6 +29,7 @@ namespace corvane {
 
 class CCorvaneVariables;
 class CInput;
+class CSaveData;
 class CTweenRegistry;
 
 // Hashes any string-like key, so that look-ups by a literal or a view make no string.
@@ -164,6 +165,10 @@ public:
     // Engine event handlers by event name ("windowbutton", ...); an empty block is none.
     void set_event_handler(const std::string& event, CScriptBlock handler) { m_event_handlers[event] = std::move(handler); }
     void remove_event_handler(const std::string& event) { m_event_handlers.erase(event); }
+    const CScriptBlock* find_event_handler(const std::string& event) const {
+        auto it = m_event_handlers.find(event);
+        return it == m_event_handlers.end() || it->second.name.empty() ? nullptr : &it->second;
+    }
     // The window's close (0), maximise or full screen (1) or minimise (2) command: true
     // when a windowbutton handler took it, and the window must not act.
     bool offer_window_button(int value);
@@ -210,6 +215,14 @@ public:
     CTaskQueue& tasks() { return m_tasks; }
     // What the scripting bridge installs, and the event names it keeps in the game state.
     CScriptHooks& script_hooks() { return m_script_hooks; }
+    const CScriptHooks& script_hooks() const { return m_script_hooks; }
+    // The save files and the automatic save.
+    CSaveData& save_data() { return *m_save; }
+    // Whether the game state being written includes the backlog.
+    bool saving_backlog() const { return m_saving_backlog; }
+    void set_saving_backlog(bool on) { m_saving_backlog = on; }
+    // A game state is about to be restored: pending work of the old game goes.
+    void prepare_restore();
 
     // "file(line): [name key="value" ...] message" in UTF-8 (log it wrapped in Utf8), for
     // handlers reporting a whole tag; `message` is UTF-8.
@@ -272,6 +285,8 @@ private:
     std::vector<std::unique_ptr<ISubsystem>> m_subsystems;
     IReadingView* m_reading_view = nullptr;
     std::unordered_map<std::type_index, ISubsystem*> m_subsystem_by_type;
+    std::unique_ptr<CSaveData> m_save;
+    bool m_saving_backlog = true;
 };
 
 // The handler a seton<event> tag sets: the tag itself (file, label, call, handler); a

@@ -60,8 +60,17 @@ public:
         (void)sound_list;
         return false;
     }
-    // The subsystem's part of the game state, or null when it has nothing to save.
+    // The subsystem's part of the game state, or null when it has nothing to save. It
+    // writes and reads its own fields of the one game-state record (ids of its own).
     virtual ISerializable* game_state() = 0;
+    // Loading a game state, in this order: kRestoreClear before the record is read (what
+    // the screen shows goes), then, after every part was read, one step per kind of
+    // record replayed, each subsystem in its own step.
+    enum RestoreStep { kRestoreClear, kRestoreMessages, kRestoreLayers, kRestoreGlyphs, kRestoreSound };
+    virtual void restore(CCorvane& engine, RestoreStep step) {
+        (void)engine;
+        (void)step;
+    }
     // One line about the subsystem's state for debug reports.
     virtual std::string debug_line() const = 0;
 };

@@ -29,7 +29,10 @@ const std::vector<std::shared_ptr<ISerializerExtension>>& serializer_extensions(
 CArchive::~CArchive() = default;
 
 CArchive& CArchive::nested() {
-    if (!m_nested) m_nested = std::make_unique<CArchive>(true);
+    if (!m_nested) {
+        m_nested = std::make_unique<CArchive>(true);
+        m_nested->m_depth = m_depth + 1;
+    }
     return *m_nested;
 }
 
@@ -102,6 +105,7 @@ void CArchive::put_record(const ISerializable& obj) {
 }
 
 bool CArchive::open_nested() {
+    if (m_depth + 1 >= kMaxNesting) return true;
     size_t n;
     if (get_count(n)) return true;
     // The nested body is a view into the same block: no copy per record.

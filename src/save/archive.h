@@ -103,6 +103,9 @@ class CArchive {
 public:
     // `indexed` is false only for the archive that writes an index itself.
     explicit CArchive(bool indexed = true) : m_indexed(indexed) {}
+    // Records nested deeper than this are not read: a hostile body cannot make a reader
+    // recurse without end, whatever the types it reads.
+    static constexpr int kMaxNesting = 64;
     ~CArchive();
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
@@ -204,6 +207,7 @@ private:
     bool m_indexed;
     std::unique_ptr<CArchive> m_nested; // made on first use, reused afterwards
     std::map<int, int> m_index;
+    int m_depth = 0; // how deep inside the outermost record this archive reads
 };
 
 template <class T>

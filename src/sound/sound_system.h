@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/subsystem.h"
+#include "save/archive.h"
 #include "script/script_block.h"
 #include "sound/mixer.h"
 #include "sound/sound_manager.h"
@@ -30,7 +31,10 @@ public:
     void register_tags(CCorvane& engine) override;
     void reset() override;
     void frame_step() override;
-    ISerializable* game_state() override { return nullptr; }
+    // Fields 28 (music loops), 29 (its tag), 53 (looping effects by id).
+    ISerializable* game_state() override { return &m_record; }
+    // Clear: every sound stops. Sound: the looping music and effects start again.
+    void restore(CCorvane& engine, RestoreStep step) override;
     std::string debug_line() const override;
     int32_t wait_channel(std::string_view kind, const std::string& name) const override;
     bool holds_wait(const CCorvane& engine) const override;
@@ -83,6 +87,17 @@ private:
     // Handlers of sounds that ended during the managers' update, run after it.
     std::vector<CScriptBlock> m_finished;
     std::vector<int16_t> m_mix;
+
+    class CRecord : public ISerializable {
+    public:
+        explicit CRecord(CSound& owner) : m_owner(owner) {}
+        void serialize(CArchive& ar) const override;
+        void deserialize(CArchive& ar) override;
+
+    private:
+        CSound& m_owner;
+    };
+    CRecord m_record{*this};
 };
 
 // Adds the sound subsystem to an engine; `output` as for CSound.

@@ -5,6 +5,7 @@
 
 #include "gfx/renderer.h"
 #include "text/linkable_text_layer.h"
+#include "text/tween_record.h"
 
 namespace corvane {
 
@@ -320,6 +321,71 @@ uint64_t CBackLog::get_content_signature() const {
     for (const CPage& p : m_pages)
         if (p.layer) h = mix_signature(h, p.layer->get_content_signature());
     return h;
+}
+
+} // namespace corvane
+
+namespace corvane {
+
+namespace {
+class CPageRecord : public ISerializable {
+public:
+    CBackLog::CPage page;
+    void serialize(CArchive& ar) const override {
+        ar.write(0, page.x1);
+        ar.write(0, page.y1);
+        ar.write(0, page.x2);
+        ar.write(0, page.y2);
+        ar.write(4, page.annotation);
+    }
+    void deserialize(CArchive& ar) override {
+        // The box is written without an index, right after the index: it is read in order.
+        (void)(ar.read(0, page.x1) || ar.read(0, page.y1) || ar.read(0, page.x2) || ar.read(0, page.y2));
+        (void)ar.read(4, page.annotation);
+    }
+};
+} // namespace
+
+void CBackLog::write_record(CArchive& ar) const {
+    std::vector<CPageRecord> pages;
+    for (const CPage& p : m_pages) {
+        CPageRecord& r = pages.emplace_back();
+        r.page.x1 = p.x1;
+        r.page.y1 = p.y1;
+        r.page.x2 = p.x2;
+        r.page.y2 = p.y2;
+        r.page.annotation = p.annotation;
+    }
+    ar.write(7, pages);
+    ar.write(1, m_fonts);
+    ar.write(2, m_records);
+    for (int i = 0; i < 4; ++i) ar.write(3 + i, to_records(m_effects[i]));
+}
+
+void CBackLog::read_record(CArchive& ar) {
+    std::vector<CPageRecord> pages;
+    std::deque<std::vector<CTextProperty>> fonts;
+    std::deque<std::vector<CScriptBlock>> records;
+    (void)ar.read(7, pages);
+    (void)ar.read(1, fonts);
+    (void)ar.read(2, records);
+    // Pages, fonts and records go together; a file where they disagree keeps the pages
+    // that have all three, the newest at most kMaxPages.
+    size_t n = std::min({pages.size(), fonts.size(), records.size()});
+    const size_t skip = n > kMaxPages ? n - kMaxPages : 0;
+    m_pages.clear();
+    m_fonts.clear();
+    m_records.clear();
+    for (size_t i = skip; i < n; ++i) {
+        m_pages.push_back(pages[i].page);
+        m_fonts.push_back(std::move(fonts[i]));
+        m_records.push_back(std::move(records[i]));
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::vector<CTweenRecord> list;
+        if (!ar.read(3 + i, list)) m_effects[i] = from_records(list);
+    }
+    reset_display();
 }
 
 } // namespace corvane

@@ -86,6 +86,12 @@ public:
 
     // The bound display: `top` stays between the scroll limit and 0 when the pages do
     // not fit; the picture is the pages that intersect the screen.
+    // The saved record: 7 pages (each a record of the box, unindexed, and 4 the
+    // annotation), 1 starting font stacks, 2 page records, 3 to 6 the four effect lists.
+    // Reading keeps at most kMaxPages pages, and a page only with its fonts and record.
+    void write_record(CArchive& ar) const;
+    void read_record(CArchive& ar);
+
     void set_top(int v) override;
     uint64_t get_content_signature() const override;
 

@@ -115,8 +115,16 @@ public:
     bool complete_reveal() override;
     void leave_wait() override;
     bool holds_wait(const CCorvane& engine) const override;
-    ISerializable* game_state() override { return nullptr; }
+    // The message layers' fields of the game state (text_save.cpp).
+    ISerializable* game_state() override;
+    // Clear: the message layers of a new game. Messages: each page rebuilt from its
+    // record. Glyphs: the click-wait glyph layers hidden again.
+    void restore(CCorvane& engine, RestoreStep step) override;
     std::string debug_line() const override;
+    // The names of the message layers the scripts made.
+    std::vector<std::string> layer_names() const;
+    void set_backlog(std::shared_ptr<CBackLog> backlog) { m_backlog = std::move(backlog); }
+    std::shared_ptr<CBackLog> new_backlog() { return make_backlog(); }
 
     // IReadingView
     void hide_messages(bool hidden, const std::vector<std::string>& layers) override;
@@ -153,6 +161,7 @@ private:
     void show_glyph(CMessageLayer& layer, bool page_end);
     std::shared_ptr<CBackLog> make_backlog();
 
+    std::unique_ptr<ISerializable> m_record;
     CCorvane& m_engine;
     CDisplay& m_display;
     FontChainMaker m_make_fonts;
