@@ -139,6 +139,14 @@ subset /usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf vlgothic U+0020,
 subset /usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf vlgothic-utf8 U+0041,U+3042 '\x07\x10\x30\x42'
 subset /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf dejavu U+0020,U+0041,U+0067 '\x1e\x0c\x00\x67'
 
+# Save files: a game state, global and system data written by a game test, and the
+# bare bodies of each type led by the byte that chooses it.
+for f in tests/games/cases/save-*/save/*.dat; do
+  [ -f "$f" ] && cp "$f" "$OUT/fuzz_save/$(basename "$(dirname "$(dirname "$f")")")-$(basename "$f")"
+done
+printf '\x00\x00\x00\x00\x00' > "$OUT/fuzz_save/empty-state"
+printf 'BOWS\xe8\x03\x00\x00\x01\x00\x00\x00\x24\x00\x00\x00\x0c\x00\x00\x00\x00\x00\x00\x00' > "$OUT/fuzz_save/empty-record"
+
 # The inputs of past findings.
 for d in fuzz/regressions/*/; do
   [ -d "$d" ] || continue
