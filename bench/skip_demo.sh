@@ -8,10 +8,7 @@ RUNS=${2:-5}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$SRC/games/demo" "$work/demo"
-rm -rf "$work/demo/save"
-python3 "$SRC/games/demo/art/make_art.py" "$work/demo/image"
-bash "$SRC/games/demo/art/make_sound.sh" "$work/demo/sound"
+"$SRC/scripts/demo_copy.sh" "$work/demo"
 python3 - "$BUILD/corvane" "$work/demo" "$RUNS" <<'PY'
 import resource, statistics, subprocess, sys
 engine, game, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])

@@ -233,6 +233,8 @@ private:
     CLogScope log_scope() const { return CLogScope(this, m_code_page); }
     void reset_state();
     void status_loop();
+    // One of the two skips (`mode`, its variable and its events) on or off.
+    bool switch_skip(bool& mode, std::string_view variable, const char* in, const char* out, bool on, bool forced);
     // The reading-mode keys of the frame; true when the frame ends there.
     bool reading_mode_keys();
     // Key handlers and player commands during a click wait or `stop`; true when one

@@ -73,24 +73,22 @@ bool CCorvane::set_automode(bool on, bool forced) {
     return true;
 }
 
-bool CCorvane::set_command_skip(bool on, bool forced) {
-    CReadingModes& r = m_reading;
-    if (on && !r.skip_allowed && !forced) return false;
-    if (on == r.command_skip) return false;
-    r.command_skip = on;
-    m_variables->set_int(sysvar::kCommandSkip, on ? 1 : 0);
-    raise_event(on ? "commandskipin" : "commandskipout");
+bool CCorvane::switch_skip(bool& mode, std::string_view variable, const char* in, const char* out, bool on,
+                           bool forced) {
+    if (on && !m_reading.skip_allowed && !forced) return false;
+    if (on == mode) return false;
+    mode = on;
+    m_variables->set_int(variable, on ? 1 : 0);
+    raise_event(on ? in : out);
     return true;
 }
 
+bool CCorvane::set_command_skip(bool on, bool forced) {
+    return switch_skip(m_reading.command_skip, sysvar::kCommandSkip, "commandskipin", "commandskipout", on, forced);
+}
+
 bool CCorvane::set_control_skip(bool on, bool forced) {
-    CReadingModes& r = m_reading;
-    if (on && !r.skip_allowed && !forced) return false;
-    if (on == r.control_skip) return false;
-    r.control_skip = on;
-    m_variables->set_int(sysvar::kControlSkip, on ? 1 : 0);
-    raise_event(on ? "controlskipin" : "controlskipout");
-    return true;
+    return switch_skip(m_reading.control_skip, sysvar::kControlSkip, "controlskipin", "controlskipout", on, forced);
 }
 
 void CCorvane::track_read(const std::string& file, int32_t index, bool text) {

@@ -336,3 +336,18 @@ TEST(LayerScene, VectorPathsDrawTheSamePicture) {
 }
 
 } // namespace
+
+TEST_F(Layer, StartingADragOnBothPagesRunsDraginOnce) {
+    auto node = std::make_shared<CCorvaneLayer>(renderer, nullptr, renderer->create_layer());
+    node->set_draggable(true);
+    node->set_image(filled(4, 4, PixelFormat::Alpha, ~0u));
+    node->set_event_handler(kEventDragIn, logger("in"));
+    // Around a transition the two pages are separate layers.
+    ASSERT_NE(node->get_back_display(), node->get_display());
+    ASSERT_NE(node->get_layer(true), node->get_layer(false));
+    node->start_drag(true);
+    renderer->pointer->run_pending();
+    EXPECT_EQ(events, std::vector<std::string>{"in"});
+    EXPECT_TRUE(std::static_pointer_cast<CLayer>(node->get_layer(true))->is_dragging());
+    EXPECT_TRUE(std::static_pointer_cast<CLayer>(node->get_layer(false))->is_dragging());
+}

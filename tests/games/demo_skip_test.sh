@@ -7,10 +7,7 @@ BUILD=$1
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$SRC/games/demo" "$work/demo"
-rm -rf "$work/demo/save"
-python3 "$SRC/games/demo/art/make_art.py" "$work/demo/image"
-bash "$SRC/games/demo/art/make_sound.sh" "$work/demo/sound"
+"$SRC/scripts/demo_copy.sh" "$work/demo"
 out=$("$BUILD/corvane" --headless --fixed-clock 16 --frames 600 --input "$work/demo/skip_input.txt" "$work/demo" 2>"$work/err")
 cat "$work/err" >&2
 fail() { echo "demo_skip_test: $*" >&2; echo "$out" >&2; exit 1; }

@@ -9,19 +9,6 @@
 namespace corvane::test {
 namespace {
 
-class CTestPointer : public IPointerInput {
-public:
-    void get_client_point(int& px, int& py) override {
-        px = x;
-        py = y;
-    }
-    bool is_left_down() override { return edge; }
-    bool is_left_down_edge() override { return edge; }
-
-    int x = -100, y = -100;
-    bool edge = false;
-};
-
 class Links : public ::testing::Test {
 protected:
     Links() {

@@ -18,19 +18,6 @@
 namespace corvane::test {
 namespace {
 
-class CTestPointer : public IPointerInput {
-public:
-    void get_client_point(int& px, int& py) override {
-        px = x;
-        py = y;
-    }
-    bool is_left_down() override { return edge; }
-    bool is_left_down_edge() override { return edge; }
-
-    int x = -100, y = -100;
-    bool edge = false;
-};
-
 std::unique_ptr<IWindowBackend> make_window() {
     auto window = make_headless_backend(HeadlessOptions{});
     (void)window->create(WindowConfig{});

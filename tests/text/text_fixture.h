@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/pointer.h"
 #include "fonts/font.h"
 #include "fonts/font_renderer.h"
 #include "gfx/software_renderer.h"
@@ -83,5 +84,19 @@ public:
 inline std::ostream& operator<<(std::ostream& os, const TextFixture::CPlace& p) {
     return os << "(" << p.line << ", " << p.x << ", " << p.y << ")";
 }
+
+// A pointer the test moves and clicks by hand; a click lasts while `edge` is set.
+class CTestPointer : public IPointerInput {
+public:
+    void get_client_point(int& px, int& py) override {
+        px = x;
+        py = y;
+    }
+    bool is_left_down() override { return edge; }
+    bool is_left_down_edge() override { return edge; }
+
+    int x = -100, y = -100;
+    bool edge = false;
+};
 
 } // namespace corvane::test
