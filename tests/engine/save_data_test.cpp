@@ -128,7 +128,7 @@ TEST(SaveData, ReplayRunsOnlyTheTagsEachRecordMayHold) {
     int probes = 0;
     for (const char* name : {"probe", "callnative", "file", "jump"})
         g.engine->register_tag(name, [&probes](CCorvane&, CScriptBlock&, bool) { ++probes; });
-    CScriptBlock lyc("lyc", {{"id", "pic"}, {"width", "4"}, {"height", "4"}}, 1);
+    CScriptBlock lyc("lyc", {{"id", "pic"}, {"width", "4"}, {"height", "4"}, {"color", "ff0000"}}, 1);
     std::map<std::string, std::vector<CScriptBlock>> layers{
         {"pic", {lyc, CScriptBlock("callnative", {{"id", "pic"}}, 2), CScriptBlock("probe", 3)}},
         {"zz", {CScriptBlock("file", 4)}}};
