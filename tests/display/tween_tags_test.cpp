@@ -105,12 +105,15 @@ TEST_F(TweenTags, RecordsKeepTheEndStateOrTheTagThatMustPlayAgain) {
     run("lytween", {{"id", "m"}, {"param", "top"}, {"to", "9"}});
     run("lytween", {{"id", "m"}, {"param", "alpha"}, {"to", "9"}, {"loop", "-1"}});
     EXPECT_EQ(records("m"), "lyc|lyprop left=50 top=9|lytween");
-    // lytweendel forgets the lytween records only, and a replayed one forgets nothing.
+    // lytweendel replaces the lytween records by the values it stops on, and a replayed
+    // one changes nothing.
     run("lytween", {{"id", "m"}, {"param", "alpha"}, {"to", "9"}, {"yoyo", "-1"}});
     run("lytweendel", {{"id", "m"}}, true);
     EXPECT_EQ(records("m"), "lyc|lyprop left=50 top=9|lytween|lytween");
+    // The layer stops on the endless tweens' last values: the record keeps them, so a
+    // load shows the same picture.
     run("lytweendel", {{"id", "m"}});
-    EXPECT_EQ(records("m"), "lyc|lyprop left=50 top=9");
+    EXPECT_EQ(records("m"), "lyc|lyprop alpha=9 left=50 top=9");
     // The root's records live under "!".
     run("lytween", {{"id", "!"}, {"param", "left"}, {"to", "4"}});
     EXPECT_EQ(records("!"), "lyprop left=4");

@@ -203,7 +203,9 @@ TEST(SaveData, CaretInAMissingFileOrOutsideItsFileIsTheEnd) {
         });
         g.saves().read_body('S', body, 0, body->size());
         EXPECT_EQ(g.engine->caret().index, c.expected) << c.file << " " << c.index;
-        if (c.index != 1) EXPECT_EQ(g.engine->peek_next_block(), nullptr);
+        if (c.index != 1) {
+            EXPECT_EQ(g.engine->peek_next_block(), nullptr);
+        }
     }
 }
 
