@@ -1,5 +1,10 @@
 #include "app/main_window.h"
 
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cstdio>
+
 #include "base/dynamic_variables.h"
 #include "display/display.h"
 #include "display/pointer.h"
@@ -13,6 +18,34 @@
 #include "platform/message_box.h"
 
 namespace corvane {
+
+namespace {
+
+// Passes frames on; after the first one says when it was shown and what it cost.
+class CFirstFrameReporter : public IPresenter {
+public:
+    explicit CFirstFrameReporter(IPresenter& next) : m_next(next) {}
+    void present(const uint8_t* bgra, int width, int height, int stride) override {
+        m_next.present(bgra, width, height, stride);
+        if (m_done) return;
+        m_done = true;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const long long cpu_us = (long long)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
+                                 usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+        std::fprintf(stderr, "corvane: first frame presented at %lld us, %lld us of CPU\n",
+                     (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000, cpu_us);
+        std::fflush(stderr);
+    }
+
+private:
+    IPresenter& m_next;
+    bool m_done = false;
+};
+
+} // namespace
 
 CGameApplication::CGameApplication(IWindowBackend& backend, const LoopOptions& options)
     : m_fps([] { return timer_now(); }, [](uint32_t ms) { sleep_ms(ms); }), m_loop_backend(backend),
@@ -42,7 +75,10 @@ int CGameApplication::run() {
 }
 
 CMainWindow::CMainWindow(IWindowBackend& backend, const LoopOptions& options)
-    : CGameWindow(backend), CGameApplication(backend, options), m_audio(options.audio) {}
+    : CGameWindow(backend), CGameApplication(backend, options), m_audio(options.audio) {
+    if (options.report_first_frame)
+        m_first_frame_reporter = std::make_unique<CFirstFrameReporter>(backend.presenter());
+}
 
 CMainWindow::~CMainWindow() {
     m_stage = nullptr;
@@ -70,7 +106,9 @@ bool CMainWindow::create_main() {
         if (m_backend.is_minimized()) m_backend.restore();
         else m_backend.minimize();
     });
-    CStage& stage = add_picture_subsystems(*m_engine, &m_backend.presenter(), client_width(), client_height());
+    CStage& stage = add_picture_subsystems(
+        *m_engine, m_first_frame_reporter ? m_first_frame_reporter.get() : &m_backend.presenter(), client_width(),
+        client_height());
     m_stage = &stage;
     if (stage.failed()) return true;
     add_sound_subsystem(*m_engine, m_audio);

@@ -18,6 +18,9 @@ struct LoopOptions {
     int fixed_clock_ms = 0; // 0: the real clock, paced; otherwise exactly this per frame
     long frame_limit = -1;  // close after this many frames; negative: no limit
     IAudioOutput* audio = nullptr; // where the mixed sound goes; null: silent
+    // Prints to standard error, once, when the first frame has been presented: the wall
+    // clock (CLOCK_REALTIME, microseconds) and the process's CPU time so far.
+    bool report_first_frame = false;
 };
 
 class CGameApplication {
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<CCorvane> m_engine;
     CStage* m_stage = nullptr; // the engine's, for the window's own events
     IAudioOutput* m_audio;
+    std::unique_ptr<IPresenter> m_first_frame_reporter; // between the stage and the backend
     bool m_window_created = false;
     bool m_screen_saver = false;
     bool m_saw_first_move = false;
