@@ -52,10 +52,23 @@ CGameApplication::CGameApplication(IWindowBackend& backend, const LoopOptions& o
       m_options(options) {}
 
 int CGameApplication::run() {
+    // A still engine sleeps on the window's events instead of running empty frames; some
+    // reactions to input take a frame or two (a link acts on the click the previous
+    // frame's pointer pass noted), so it sleeps only after a few still frames in a row,
+    // and wakes at least this often all the same.
+    constexpr int kStillFramesBeforeSleep = 3;
+    constexpr uint32_t kLongestSleepMs = 250;
     for (;;) {
+        const bool fixed_clock = m_options.fixed_clock_ms > 0;
+        if (!fixed_clock && m_still_frames >= kStillFramesBeforeSleep && m_loop_backend.wait_event(kLongestSleepMs))
+            m_fps.forget();
         m_loop_backend.begin_frame(m_frame);
         WindowEvent event;
-        while (m_loop_backend.poll_event(event)) handle_event(event);
+        bool any_event = false;
+        while (m_loop_backend.poll_event(event)) {
+            handle_event(event);
+            any_event = true;
+        }
         if (!m_destroy_posted && m_options.frame_limit >= 0 && m_frame >= m_options.frame_limit) {
             // The frame limit closes like the player does, but no script can refuse it.
             m_destroy_posted = true;
@@ -70,6 +83,7 @@ int CGameApplication::run() {
         if (fixed || !m_fps.skip_drawing()) draw();
         m_loop_backend.end_frame(m_frame);
         ++m_frame;
+        m_still_frames = !any_event && is_still() ? m_still_frames + 1 : 0;
         if (fixed) advance_fixed_clock(static_cast<uint32_t>(m_options.fixed_clock_ms));
     }
 }
@@ -180,6 +194,14 @@ void CMainWindow::update() {
     m_engine->step(timer_now());
     if (m_engine->status() == CCorvane::STATUS_EXIT) post_destroy();
     m_fps.set_no_waiting(m_engine->is_skipping());
+}
+
+bool CMainWindow::is_still() {
+    // A held key or button may mean something every frame (skipping while held).
+    const CKeyTable& keys = m_backend.keys();
+    for (int code = 0; code < 256; ++code)
+        if (keys.down(code)) return false;
+    return !m_backend.is_minimized() && m_engine->is_still();
 }
 
 void CMainWindow::draw() { m_engine->draw(m_backend.is_minimized()); }

@@ -39,6 +39,8 @@ protected:
     virtual void draw() = 0;
     // The destroy message: last work before the loop ends.
     virtual void on_destroy() = 0;
+    // True when frames would change nothing until an event comes (see CCorvane::is_still).
+    virtual bool is_still() { return false; }
 
     CFps m_fps;
 
@@ -47,6 +49,7 @@ private:
     LoopOptions m_options;
     long m_frame = 0;
     bool m_destroy_posted = false;
+    int m_still_frames = 0; // frames in a row that were still and handled no event
 };
 
 class CMainWindow : public CGameWindow, public CGameApplication {
@@ -67,6 +70,7 @@ protected:
     void update() override;
     void draw() override;
     void on_destroy() override;
+    bool is_still() override;
 
 private:
     std::unique_ptr<CInput> m_input;

@@ -81,6 +81,8 @@ public:
     void reset() override;
     ISerializable* game_state() override { return nullptr; }
     std::string debug_line() const override;
+    // Still unless a movie plays in the shown tree (it advances by the clock).
+    bool is_still() const override;
 
 private:
     std::shared_ptr<IGraphicsRenderer> m_renderer;

@@ -19,6 +19,7 @@ public:
     void reset() override;
     ISerializable* game_state() override;
     std::string debug_line() const override;
+    bool is_still() const override { return true; }
 
 private:
     std::shared_ptr<CCorvaneVariables> m_variables;
@@ -33,6 +34,7 @@ public:
     // The key configuration's record arrives with the save files.
     ISerializable* game_state() override { return nullptr; }
     std::string debug_line() const override { return "input: roles configured"; }
+    bool is_still() const override { return true; }
 };
 
 } // namespace corvane

@@ -117,6 +117,9 @@ public:
     bool holds_wait(const CCorvane& engine) const override;
     ISerializable* game_state() override { return nullptr; }
     std::string debug_line() const override;
+    // Effects run as tweens; links act on what the pointer pass noted a frame before, so
+    // the window keeps running a few frames after input before it sleeps.
+    bool is_still() const override { return true; }
 
     // IReadingView
     void hide_messages(bool hidden, const std::vector<std::string>& layers) override;

@@ -160,6 +160,45 @@ TEST(CompositeBlend, VectorPathsMatchReference) {
     }
 }
 
+// Blending over another row gives what a copy of that row and a blend onto it give, for
+// every implementation, into a separate row and in place; the rows around stay untouched.
+TEST(CompositeBlend, BlendOverEqualsCopyThenBlend) {
+    std::mt19937 rng(99);
+    const int alphas[] = {0, 1, 128, 200, 254, 255};
+    const int lengths[] = {1, 5, 8, 9, 16, 17, 40};
+    std::vector<CompositeImpl> impls = vector_impls();
+    impls.push_back(CompositeImpl::Reference);
+    for (CompositeImpl impl : impls)
+        for (int target = 1; target <= 2; ++target)
+            for (int mode = 0; mode <= 4; ++mode)
+                for (int kind = 1; kind <= 2; ++kind)
+                    for (int alpha : alphas)
+                        for (int n : lengths) {
+                            const CBlendParams p = params(target, mode, kind, alpha, 0x336699);
+                            std::vector<uint32_t> src(n), under(n);
+                            for (auto& v : src) v = random_pixel(rng, 0x336699);
+                            for (auto& v : under) v = random_pixel(rng, 0x336699);
+                            std::vector<uint32_t> ref = under;
+                            get_blend_row(p, CompositeImpl::Reference)(reinterpret_cast<uint8_t*>(ref.data()),
+                                                                       reinterpret_cast<const uint8_t*>(src.data()), n, p);
+                            // One guard pixel on each side of the output.
+                            std::vector<uint32_t> out(size_t(n) + 2, 0x12345678u), in_place = under;
+                            get_blend_over(p, impl)(reinterpret_cast<uint8_t*>(out.data() + 1),
+                                                    reinterpret_cast<const uint8_t*>(under.data()),
+                                                    reinterpret_cast<const uint8_t*>(src.data()), n, p);
+                            get_blend_over(p, impl)(reinterpret_cast<uint8_t*>(in_place.data()),
+                                                    reinterpret_cast<const uint8_t*>(in_place.data()),
+                                                    reinterpret_cast<const uint8_t*>(src.data()), n, p);
+                            SCOPED_TRACE(testing::Message() << composite_impl_name(impl) << " target " << target
+                                                            << " mode " << mode << " kind " << kind << " alpha "
+                                                            << alpha << " n " << n);
+                            ASSERT_EQ(out.front(), 0x12345678u);
+                            ASSERT_EQ(out.back(), 0x12345678u);
+                            ASSERT_EQ(std::vector<uint32_t>(out.begin() + 1, out.end() - 1), ref);
+                            ASSERT_EQ(in_place, ref);
+                        }
+}
+
 // Exhaustive over the alpha-target division for one channel: every (da, sa) pair with a
 // few colours, so that a single rounding difference anywhere would show.
 TEST(CompositeBlend, AlphaTargetDivisionExhaustive) {
