@@ -223,6 +223,33 @@ TEST(CompositeBlend, AlphaTargetDivisionExhaustive) {
             }
 }
 
+// Every pair of colour values under a cross-fade's constant output alpha: an opaque page
+// at each opacity over a target whose alpha is one value per row (as under a background,
+// where the vector path reuses its reciprocal) or changes every pixel. Whole quotients,
+// where the division-free path must defer to the division, come up in every row.
+TEST(CompositeBlend, AlphaTargetQuotientsExhaustive) {
+    std::vector<uint32_t> src, uniform;
+    for (int d = 0; d < 256; ++d)
+        for (int s = 0; s < 256; ++s) {
+            src.push_back(uint32_t(s) << 16 | uint32_t(255 - s) << 8 | uint32_t(s ^ d) | 0xFF000000u);
+            uniform.push_back(uint32_t(d) << 16 | uint32_t(d ^ 0x5A) << 8 | uint32_t(255 - d));
+        }
+    const int n = int(src.size());
+    for (CompositeImpl impl : vector_impls())
+        for (int alpha = 1; alpha < 255; alpha = alpha == 243 ? 254 : alpha + 11)
+            for (int da : {255, 254, 200, 128, 1, -1}) {
+                std::vector<uint32_t> dst = uniform;
+                for (int i = 0; i < n; ++i) dst[size_t(i)] |= uint32_t(da < 0 ? (i * 37) & 255 : da) << 24;
+                const CBlendParams p = params(2, 0, 1, alpha);
+                std::vector<uint32_t> ref = dst, fast = dst;
+                get_blend_row(p, CompositeImpl::Reference)(reinterpret_cast<uint8_t*>(ref.data()),
+                                                           reinterpret_cast<const uint8_t*>(src.data()), n, p);
+                get_blend_row(p, impl)(reinterpret_cast<uint8_t*>(fast.data()),
+                                       reinterpret_cast<const uint8_t*>(src.data()), n, p);
+                ASSERT_EQ(ref, fast) << composite_impl_name(impl) << " alpha " << alpha << " da " << da;
+            }
+}
+
 TEST(CompositeBlend, CopyRowMakesOpaqueSourceOpaque) {
     const uint32_t src[3] = {0x00102030u, 0x7F405060u, 0xFF000000u};
     uint32_t dst[3] = {};
