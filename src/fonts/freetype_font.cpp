@@ -56,10 +56,9 @@ bool CFreeTypeFont::open(const std::string& face, int, int size, bool bold, bool
         if (it != table.end()) {
             one = it->second;
         } else {
-            auto file = m_files->create();
-            std::vector<uint8_t> bytes;
-            if (file->open(face.c_str()) || read_whole_file(*file, bytes)) return true;
-            auto ft = CFtFace::from_memory(std::move(bytes));
+            std::shared_ptr<CFile> file = m_files->create();
+            if (file->open(face.c_str())) return true;
+            auto ft = CFtFace::from_file(std::move(file));
             if (!ft) return true;
             one = std::make_shared<COneFont>();
             one->face = std::move(ft);
