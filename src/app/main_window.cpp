@@ -40,6 +40,8 @@ public:
         std::fflush(stderr);
     }
 
+    uint8_t* frame_memory(int width, int height) override { return m_next.frame_memory(width, height); }
+
 private:
     IPresenter& m_next;
     bool m_done = false;

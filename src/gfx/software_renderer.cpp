@@ -14,11 +14,31 @@ bool CSoftwareRenderer::initialize(IPresenter* presenter, int width, int height)
     m_screen.reset();
     m_target.reset();
     m_presenter = presenter;
+    m_screen_wrapped = false;
     auto screen = std::make_shared<CSurface>();
     // An empty or absurd client area cannot be drawn into.
     if (screen->create(width, height, PixelFormat::Alpha, 0)) return true;
     m_screen = std::move(screen);
     return false;
+}
+
+void CSoftwareRenderer::begin_scene() {
+    if (!m_presenter || !m_screen) return;
+    const int w = m_screen->get_width(), h = m_screen->get_height();
+    uint8_t* memory = m_presenter->frame_memory(w, h);
+    if (!memory || m_screen->wraps(memory)) return;
+    // The screen keeps its picture: frames are drawn over what the last one left.
+    auto screen = std::make_shared<CSurface>();
+    if (screen->wrap(memory, w, h, PixelFormat::Alpha)) return;
+    const bool had_picture = !m_screen_wrapped;
+    if (had_picture) {
+        for (int y = 0; y < h; ++y) std::memcpy(screen->get_row(y), m_screen->get_row(y), size_t(w) * 4);
+    } else {
+        // The presenter's memory moved (a new window surface): the old picture is gone.
+        screen->clear();
+    }
+    m_screen = std::move(screen);
+    m_screen_wrapped = true;
 }
 
 void CSoftwareRenderer::clear() {

@@ -10,7 +10,8 @@ namespace corvane {
 class CSoftwareRenderer : public IGraphicsRenderer {
 public:
     [[nodiscard]] bool initialize(IPresenter* presenter, int width, int height) override;
-    void begin_scene() override {}
+    // Composes straight into the presenter's memory when it offers some.
+    void begin_scene() override;
     void end_scene() override { present(); }
     void clear() override;
     int get_width() const override;
@@ -37,6 +38,7 @@ private:
     std::shared_ptr<CSurface> m_screen;
     std::shared_ptr<ISurface> m_target;
     std::shared_ptr<ISurface> m_under;
+    bool m_screen_wrapped = false;  // the screen is the presenter's memory
     uint64_t m_screen_covers = 0;
     int m_mode = kCompositionNormal;
 };

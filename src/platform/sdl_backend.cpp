@@ -213,11 +213,27 @@ public:
     }
     IPresenter& presenter() override { return *this; }
 
+    uint8_t* frame_memory(int width, int height) override {
+        if (!m_window) return nullptr;
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (!surface || SDL_MUSTLOCK(surface) || surface->w != width || surface->h != height ||
+            surface->pitch != width * 4)
+            return nullptr;
+        const Uint32 format = surface->format->format;
+        if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return nullptr;
+        return static_cast<uint8_t*>(surface->pixels);
+    }
+
     void present(const uint8_t* bgra, int width, int height, int stride) override {
         if (!m_window || width <= 0 || height <= 0) return;
         // The surface is made again after a resize; asking each frame is cheap.
         SDL_Surface* surface = SDL_GetWindowSurface(m_window);
         if (!surface) return;
+        if (bgra == surface->pixels) {
+            // Composed in place.
+            SDL_UpdateWindowSurface(m_window);
+            return;
+        }
         const int w = std::min(width, surface->w), h = std::min(height, surface->h);
         if (w <= 0 || h <= 0) return;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;

@@ -467,3 +467,42 @@ TEST(StageTransition, OnePassCrossFadeMatchesDrawingTheTree) {
         }
     }
 }
+
+namespace {
+
+// Offers its own memory for frames, as a window surface does.
+struct CMemoryPresenter : IPresenter {
+    std::vector<uint8_t> memory;
+    int in_place = 0, copied = 0;
+    CMemoryPresenter(int w, int h) : memory(size_t(w) * size_t(h) * 4, 0xAB) {}
+    uint8_t* frame_memory(int width, int height) override {
+        return memory.size() == size_t(width) * size_t(height) * 4 ? memory.data() : nullptr;
+    }
+    void present(const uint8_t* bgra, int, int, int) override { ++(bgra == memory.data() ? in_place : copied); }
+};
+
+} // namespace
+
+// Frames composed straight into the presenter's memory are those the renderer's own
+// screen gets, through the clearing frames and a cross-fade; none is copied.
+TEST(StageTransition, FramesComposedInThePresentersMemory) {
+    CDynamicVariables settings_ = test::logical_settings(29, 17);
+    CMemoryPresenter presenter(29, 17);
+    test::CTestStage direct(settings_, &presenter, 29, 17), plain(settings_, nullptr, 29, 17);
+    for (test::CTestStage* f : {&direct, &plain}) {
+        fade_scene(f->stage, false);
+        f->stage.draw(false);
+        ASSERT_FALSE(f->stage.start_crossfade(60, nullptr));
+    }
+    EXPECT_EQ(presenter.memory, screen_bytes(plain.stage));
+    for (uint32_t now = 1000; now <= 1070; now += 10) {
+        for (test::CTestStage* f : {&direct, &plain}) {
+            f->tweens.advance(now);
+            for (auto& handler : f->tweens.take_handlers()) handler();
+            f->stage.draw(false);
+        }
+        ASSERT_EQ(presenter.memory, screen_bytes(plain.stage)) << "at " << now;
+    }
+    EXPECT_GT(presenter.in_place, 2);
+    EXPECT_EQ(presenter.copied, 0);
+}
