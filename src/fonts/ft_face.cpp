@@ -30,40 +30,6 @@ std::shared_ptr<CFtFace> CFtFace::from_memory(std::vector<uint8_t> bytes, int in
     return f;
 }
 
-namespace {
-
-// FreeType's read (and, with count 0, seek) through a game file.
-unsigned long read_file_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
-    auto* file = static_cast<CFile*>(stream->descriptor.pointer);
-    const bool moved = file->seek(int64_t(offset), 0) == 0;
-    if (count == 0) return moved ? 0 : 1;
-    if (!moved) return 0;
-    return static_cast<unsigned long>(file->read(buffer, count));
-}
-
-} // namespace
-
-std::shared_ptr<CFtFace> CFtFace::from_file(std::shared_ptr<CFile> file, int index) {
-    if (!file || !file->is_open()) return nullptr;
-    const int64_t size = file->size();
-    if (size <= 0 || size > int64_t(0x7FFFFFFF)) return nullptr;
-    std::shared_ptr<CFtFace> f(new CFtFace());
-    f->m_file = std::move(file);
-    f->m_stream.size = static_cast<unsigned long>(size);
-    f->m_stream.descriptor.pointer = f->m_file.get();
-    f->m_stream.read = read_file_stream;
-    if (FT_Init_FreeType(&f->m_library) != 0) return nullptr;
-    FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = &f->m_stream;
-    if (FT_Open_Face(f->m_library, &args, index, &f->m_face) != 0) {
-        f->m_face = nullptr;
-        return nullptr;
-    }
-    if (f->check()) return nullptr;
-    return f;
-}
-
 std::shared_ptr<CFtFace> CFtFace::from_path(const std::string& path, int index) {
     std::shared_ptr<CFtFace> f(new CFtFace());
     if (FT_Init_FreeType(&f->m_library) != 0) return nullptr;

@@ -1,7 +1,6 @@
 #pragma once
 // One FreeType face with a library instance of its own, loaded from memory (the bytes
-// are kept for the face's life), from an open game file (read as FreeType needs it) or
-// from a disk path, and the glyph rasterising that the
+// are kept for the face's life) or from a disk path (which FreeType maps), and the glyph rasterising that the
 // outline and system fonts share: 8-bit anti-aliased coverage, no hinting.
 #include <cstdint>
 #include <memory>
@@ -12,7 +11,6 @@
 #include FT_FREETYPE_H
 
 #include "fonts/font.h"
-#include "fs/file.h"
 
 namespace corvane {
 
@@ -26,9 +24,6 @@ public:
     // included: nothing could be scaled).
     static std::shared_ptr<CFtFace> from_memory(std::vector<uint8_t> bytes, int index = 0);
     static std::shared_ptr<CFtFace> from_path(const std::string& path, int index = 0);
-    // Reads the font through `file` (kept open for the face's life) only where FreeType
-    // asks: a large font file is never held in memory whole.
-    static std::shared_ptr<CFtFace> from_file(std::shared_ptr<CFile> file, int index = 0);
 
     FT_Face face() const { return m_face; }
     // Requests a cell height of `size` pixels unless that is the size last applied. True
@@ -56,8 +51,6 @@ private:
     FT_Library m_library = nullptr;
     FT_Face m_face = nullptr;
     std::vector<uint8_t> m_bytes;
-    std::shared_ptr<CFile> m_file;
-    FT_StreamRec m_stream{};
     int m_applied = -1;
 };
 
