@@ -62,7 +62,9 @@ int CGameApplication::run() {
     constexpr uint32_t kLongestSleepMs = 250;
     for (;;) {
         const bool fixed_clock = m_options.fixed_clock_ms > 0;
-        if (!fixed_clock && m_still_frames >= kStillFramesBeforeSleep && m_loop_backend.wait_event(kLongestSleepMs))
+        const bool ending = m_destroy_posted || (m_options.frame_limit >= 0 && m_frame >= m_options.frame_limit);
+        if (!fixed_clock && !ending && m_still_frames >= kStillFramesBeforeSleep &&
+            m_loop_backend.wait_event(kLongestSleepMs))
             m_fps.forget();
         m_loop_backend.begin_frame(m_frame);
         WindowEvent event;
