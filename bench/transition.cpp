@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -97,6 +98,58 @@ void run_transition(benchmark::State& state, bool rule) {
 }
 
 void BM_CrossFadeFrame(benchmark::State& state) { run_transition(state, false); }
+
+// The window benchmark's scene (bench/scene_window.sh): an opaque background and a
+// half-transparent message window with one line of 35 glyphs; each cross-fade changes
+// only the background.
+void scene_page(CStage& stage, int seed) {
+    CCorvaneLayer& root = *stage.display().root();
+    add_image(root, "0", background(kWidth, kHeight, seed), 0, 0, 255);
+    add_image(root, "90", panel(1200, 200), 40, 514, 255);
+    for (int i = 0; i < 35; ++i) add_image(root, "91." + std::to_string(i), glyph(24, i), 80 + i * 30, 530, 255);
+}
+
+void BM_SceneCrossFadeFrame(benchmark::State& state) {
+    CDynamicVariables settings_;
+    settings_.ini.width = kWidth;
+    settings_.ini.height = kHeight;
+    test::CTestStage fixture(settings_, nullptr, kWidth, kHeight);
+    CStage& stage = fixture.stage;
+    CTweenRegistry& tweens = fixture.tweens;
+    scene_page(stage, 0);
+    stage.flip();
+    stage.draw(false);
+    int page = 1;
+    auto start = [&] {
+        add_image(*stage.display().root(), "0", background(kWidth, kHeight, page++ & 1), 0, 0, 255);
+        if (stage.start_crossfade(2000, nullptr)) state.SkipWithError("the transition did not start");
+    };
+    start();
+    uint32_t now = 1000;
+    for (auto _ : state) {
+        tweens.advance(now += 16);
+        for (auto& handler : tweens.take_handlers()) handler();
+        if (stage.transition_state() == kTransitionNone) {
+            state.PauseTiming();
+            start();
+            state.ResumeTiming();
+        }
+        stage.draw(false);
+    }
+    tweens.clear();
+}
+
+// What a cross-fade frame cannot go below: two pages read and one frame written, as a
+// plain copy of as many bytes (1.5 frames copied).
+void BM_FadeCopyFloor(benchmark::State& state) {
+    const size_t frame = size_t(kWidth) * kHeight * 4;
+    std::vector<uint8_t> from(frame * 3 / 2, 1), to(frame * 3 / 2, 2);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
 void BM_RuleWipeFrame(benchmark::State& state) { run_transition(state, true); }
 
 // A screenshot of the whole screen scaled for a save thumbnail, or to half size.
@@ -115,5 +168,7 @@ void BM_ScreenshotScale(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_CrossFadeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneCrossFadeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FadeCopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuleWipeFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenshotScale)->Args({160, 120})->Args({640, 360})->Args({1000, 600})->Unit(benchmark::kMillisecond);

@@ -17,6 +17,8 @@ public:
     // One frame's pacing: waits for the slack, or marks the frame late.
     void pace();
     bool skip_drawing() const { return m_skip_drawing; }
+    // The loop slept on its events: the next pace starts afresh (no sleep, no late frame).
+    void forget() { m_last = 0; m_carry = 0; }
     // While the engine skips, frames are not paced at all.
     void set_no_waiting(bool on) { m_no_waiting = on; }
     bool no_waiting() const { return m_no_waiting; }

@@ -70,6 +70,8 @@ FrontEndOptions parse_front_end(int argc, const char* const* argv) {
                 const char* v = value("milliseconds");
                 if (v && (!parse_count(v, o.fixed_clock_ms) || o.fixed_clock_ms == 0))
                     o.errors.push_back("--fixed-clock: not a positive number of milliseconds: " + std::string(v));
+            } else if (a == "--report-first-frame") {
+                o.report_first_frame = true;
             } else if (a == "--audio-out") {
                 const char* v = value("file");
                 if (v) o.audio_out = v;

@@ -14,6 +14,7 @@ struct FrontEndOptions {
     std::string start_dir;      // the command's current folder; relative names start here
     std::string input_file;     // scripted input
     std::string audio_out;      // the mixed sound as a WAV file; empty: the device
+    bool report_first_frame = false; // print when the first frame was presented (benchmarks)
     int screen_width = 0;       // desktop size for window placement; 0: the real one
     int screen_height = 0;
     std::string game_dir;       // empty: the executable's folder

@@ -1,5 +1,10 @@
 #include "app/main_window.h"
 
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cstdio>
+
 #include "base/dynamic_variables.h"
 #include "display/display.h"
 #include "display/pointer.h"
@@ -14,15 +19,60 @@
 
 namespace corvane {
 
+namespace {
+
+// Passes frames on; after the first one says when it was shown and what it cost.
+class CFirstFrameReporter : public IPresenter {
+public:
+    explicit CFirstFrameReporter(IPresenter& next) : m_next(next) {}
+    void present(const uint8_t* bgra, int width, int height, int stride) override {
+        m_next.present(bgra, width, height, stride);
+        if (m_done) return;
+        m_done = true;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const long long cpu_us = (long long)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
+                                 usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+        std::fprintf(stderr, "corvane: first frame presented at %lld us, %lld us of CPU\n",
+                     (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000, cpu_us);
+        std::fflush(stderr);
+    }
+
+    uint8_t* frame_memory(int width, int height) override { return m_next.frame_memory(width, height); }
+
+private:
+    IPresenter& m_next;
+    bool m_done = false;
+};
+
+} // namespace
+
 CGameApplication::CGameApplication(IWindowBackend& backend, const LoopOptions& options)
     : m_fps([] { return timer_now(); }, [](uint32_t ms) { sleep_ms(ms); }), m_loop_backend(backend),
       m_options(options) {}
 
 int CGameApplication::run() {
+    // A still engine sleeps on the window's events instead of running empty frames; some
+    // reactions to input take a frame or two (a link acts on the click the previous
+    // frame's pointer pass noted), so it sleeps only after a few still frames in a row,
+    // and wakes at least this often all the same.
+    constexpr int kStillFramesBeforeSleep = 3;
+    constexpr uint32_t kLongestSleepMs = 250;
     for (;;) {
+        const bool fixed_clock = m_options.fixed_clock_ms > 0;
+        const bool ending = m_destroy_posted || (m_options.frame_limit >= 0 && m_frame >= m_options.frame_limit);
+        if (!fixed_clock && !ending && m_still_frames >= kStillFramesBeforeSleep &&
+            m_loop_backend.wait_event(kLongestSleepMs))
+            m_fps.forget();
         m_loop_backend.begin_frame(m_frame);
         WindowEvent event;
-        while (m_loop_backend.poll_event(event)) handle_event(event);
+        bool any_event = false;
+        while (m_loop_backend.poll_event(event)) {
+            handle_event(event);
+            any_event = true;
+        }
         if (!m_destroy_posted && m_options.frame_limit >= 0 && m_frame >= m_options.frame_limit) {
             // The frame limit closes like the player does, but no script can refuse it.
             m_destroy_posted = true;
@@ -37,12 +87,16 @@ int CGameApplication::run() {
         if (fixed || !m_fps.skip_drawing()) draw();
         m_loop_backend.end_frame(m_frame);
         ++m_frame;
+        m_still_frames = !any_event && is_still() ? m_still_frames + 1 : 0;
         if (fixed) advance_fixed_clock(static_cast<uint32_t>(m_options.fixed_clock_ms));
     }
 }
 
 CMainWindow::CMainWindow(IWindowBackend& backend, const LoopOptions& options)
-    : CGameWindow(backend), CGameApplication(backend, options), m_audio(options.audio) {}
+    : CGameWindow(backend), CGameApplication(backend, options), m_audio(options.audio) {
+    if (options.report_first_frame)
+        m_first_frame_reporter = std::make_unique<CFirstFrameReporter>(backend.presenter());
+}
 
 CMainWindow::~CMainWindow() {
     m_stage = nullptr;
@@ -70,7 +124,9 @@ bool CMainWindow::create_main() {
         if (m_backend.is_minimized()) m_backend.restore();
         else m_backend.minimize();
     });
-    CStage& stage = add_picture_subsystems(*m_engine, &m_backend.presenter(), client_width(), client_height());
+    CStage& stage = add_picture_subsystems(
+        *m_engine, m_first_frame_reporter ? m_first_frame_reporter.get() : &m_backend.presenter(), client_width(),
+        client_height());
     m_stage = &stage;
     if (stage.failed()) return true;
     add_sound_subsystem(*m_engine, m_audio);
@@ -142,6 +198,14 @@ void CMainWindow::update() {
     m_engine->step(timer_now());
     if (m_engine->status() == CCorvane::STATUS_EXIT) post_destroy();
     m_fps.set_no_waiting(m_engine->is_skipping());
+}
+
+bool CMainWindow::is_still() {
+    // A held key or button may mean something every frame (skipping while held).
+    const CKeyTable& keys = m_backend.keys();
+    for (int code = 0; code < 256; ++code)
+        if (keys.down(code)) return false;
+    return !m_backend.is_minimized() && m_engine->is_still();
 }
 
 void CMainWindow::draw() { m_engine->draw(m_backend.is_minimized()); }

@@ -18,6 +18,9 @@ struct LoopOptions {
     int fixed_clock_ms = 0; // 0: the real clock, paced; otherwise exactly this per frame
     long frame_limit = -1;  // close after this many frames; negative: no limit
     IAudioOutput* audio = nullptr; // where the mixed sound goes; null: silent
+    // Prints to standard error, once, when the first frame has been presented: the wall
+    // clock (CLOCK_REALTIME, microseconds) and the process's CPU time so far.
+    bool report_first_frame = false;
 };
 
 class CGameApplication {
@@ -36,6 +39,8 @@ protected:
     virtual void draw() = 0;
     // The destroy message: last work before the loop ends.
     virtual void on_destroy() = 0;
+    // True when frames would change nothing until an event comes (see CCorvane::is_still).
+    virtual bool is_still() { return false; }
 
     CFps m_fps;
 
@@ -44,6 +49,7 @@ private:
     LoopOptions m_options;
     long m_frame = 0;
     bool m_destroy_posted = false;
+    int m_still_frames = 0; // frames in a row that were still and handled no event
 };
 
 class CMainWindow : public CGameWindow, public CGameApplication {
@@ -64,12 +70,14 @@ protected:
     void update() override;
     void draw() override;
     void on_destroy() override;
+    bool is_still() override;
 
 private:
     std::unique_ptr<CInput> m_input;
     std::unique_ptr<CCorvane> m_engine;
     CStage* m_stage = nullptr; // the engine's, for the window's own events
     IAudioOutput* m_audio;
+    std::unique_ptr<IPresenter> m_first_frame_reporter; // between the stage and the backend
     bool m_window_created = false;
     bool m_screen_saver = false;
     bool m_saw_first_move = false;

@@ -134,6 +134,7 @@ int run_corvane(const FrontEndOptions& options) {
         loop.audio = audio.get();
         loop.fixed_clock_ms = options.fixed_clock_ms;
         loop.frame_limit = options.frames;
+        loop.report_first_frame = options.report_first_frame;
         CMainWindow window(*backend, loop);
         if (window.create_main()) {
             if (!window.window_created())

@@ -51,6 +51,19 @@ void CDisplay::reset() {
     m_pointer->clear();
 }
 
+namespace {
+
+bool plays_movie(const CLayerSet& node) {
+    if (auto* layer = dynamic_cast<const CCorvaneLayer*>(&node); layer && layer->is_movie_playing()) return true;
+    for (const auto& [name, child] : node.get_children())
+        if (child && plays_movie(*child)) return true;
+    return false;
+}
+
+} // namespace
+
+bool CDisplay::is_still() const { return !m_root || !plays_movie(*m_root); }
+
 std::string CDisplay::debug_line() const {
     return "display: " + std::to_string(m_root->get_children().size()) + " top-level layers";
 }

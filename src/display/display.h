@@ -85,6 +85,8 @@ public:
     // Clear: a new empty tree. Layers: the records replayed, `lyc` and `anime` first.
     void restore(CCorvane& engine, RestoreStep step) override;
     std::string debug_line() const override;
+    // Still unless a movie plays in the shown tree (it advances by the clock).
+    bool is_still() const override;
 
 private:
     std::unique_ptr<ISerializable> m_record;

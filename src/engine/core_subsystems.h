@@ -21,6 +21,7 @@ public:
     // Field 30 of the game state: the whole store, a nested record.
     ISerializable* game_state() override { return &m_record; }
     std::string debug_line() const override;
+    bool is_still() const override { return true; }
 
 private:
     class CRecord : public ISerializable {
@@ -45,6 +46,7 @@ public:
     // The engine writes the key configuration with its own fields.
     ISerializable* game_state() override { return nullptr; }
     std::string debug_line() const override { return "input: roles configured"; }
+    bool is_still() const override { return true; }
 };
 
 } // namespace corvane

@@ -423,6 +423,19 @@ void CCorvane::step(uint32_t now) {
     update(now);
 }
 
+bool CCorvane::is_still() {
+    if (m_caret.status != STATUS_CLICKWAIT && m_caret.status != STATUS_STOP) return false;
+    if (!m_deferred_calls.empty() || !m_deferred_handlers.empty() || m_tweens->size() != 0 || !m_tasks.empty())
+        return false;
+    const CReadingModes& r = m_reading;
+    if (r.automode || r.command_skip || r.control_skip || r.request_rclick || r.request_hide || r.request_backlog)
+        return false;
+    if (!m_script_hooks.name(CScriptHooks::kEnterFrame).empty()) return false;
+    for (const auto& s : m_subsystems)
+        if (!s->is_still()) return false;
+    return true;
+}
+
 void CCorvane::draw(bool minimized) {
     CLogScope scope = log_scope();
     for (auto& s : m_subsystems) s->draw(minimized);

@@ -121,6 +121,11 @@ public:
     void update(uint32_t now);
     // The frame's picture, by the subsystems that draw.
     void draw(bool minimized);
+    // True when frames would change nothing until input arrives or a tween is added: the
+    // script waits for a click or at `stop`, nothing is deferred or posted, no tween
+    // runs, no reading mode advances by itself, no Lua frame event is set, and every
+    // subsystem is still.
+    bool is_still();
     // The window is closing (the player, or the frame limit).
     void on_close();
 

@@ -60,6 +60,10 @@ public:
         (void)sound_list;
         return false;
     }
+    // True when, left alone, the subsystem changes nothing (picture, sound, script) until
+    // an input event or a tween of the engine's registry: the window may then sleep until
+    // one comes. The default asks for every frame.
+    virtual bool is_still() const { return false; }
     // The subsystem's part of the game state, or null when it has nothing to save. It
     // writes and reads its own fields of the one game-state record (ids of its own).
     virtual ISerializable* game_state() = 0;

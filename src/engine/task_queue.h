@@ -32,6 +32,12 @@ public:
         return n;
     }
 
+    // Any thread: nothing is waiting to run.
+    bool empty() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_tasks.empty();
+    }
+
 private:
     std::mutex m_mutex;
     std::vector<Task> m_tasks;    // guarded by m_mutex

@@ -5,6 +5,7 @@
 #include "fonts/ft_face.h"
 #include "fonts/sjis_unicode.h"
 #include "fs/file_factory.h"
+#include "fs/pack_file.h"
 #include "gfx/image_loader.h"
 
 namespace corvane {
@@ -56,10 +57,18 @@ bool CFreeTypeFont::open(const std::string& face, int, int size, bool bold, bool
         if (it != table.end()) {
             one = it->second;
         } else {
-            auto file = m_files->create();
-            std::vector<uint8_t> bytes;
-            if (file->open(face.c_str()) || read_whole_file(*file, bytes)) return true;
-            auto ft = CFtFace::from_memory(std::move(bytes));
+            std::shared_ptr<CFile> file = m_files->create();
+            if (file->open(face.c_str())) return true;
+            // A loose font file is mapped by FreeType: only the parts it reads take memory
+            // (a CJK font is megabytes). One inside a pack is read whole.
+            std::shared_ptr<CFtFace> ft;
+            auto* pack = dynamic_cast<CPackFile*>(file.get());
+            if (pack && pack->entry_file().empty()) ft = CFtFace::from_path(to_disk_name(face));
+            if (!ft) {
+                std::vector<uint8_t> bytes;
+                if (read_whole_file(*file, bytes)) return true;
+                ft = CFtFace::from_memory(std::move(bytes));
+            }
             if (!ft) return true;
             one = std::make_shared<COneFont>();
             one->face = std::move(ft);

@@ -1,6 +1,6 @@
 #pragma once
 // One FreeType face with a library instance of its own, loaded from memory (the bytes
-// are kept for the face's life) or from a disk path, and the glyph rasterising that the
+// are kept for the face's life) or from a disk path (which FreeType maps), and the glyph rasterising that the
 // outline and system fonts share: 8-bit anti-aliased coverage, no hinting.
 #include <cstdint>
 #include <memory>

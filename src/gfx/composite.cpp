@@ -104,6 +104,15 @@ BlendRowFn get_blend_row(const CBlendParams& p, CompositeImpl impl) {
     }
 }
 
+BlendOverFn get_blend_over(const CBlendParams& p, CompositeImpl impl) {
+    const CBlendParams n = normalized(p);
+    switch (resolve(impl)) {
+    case CompositeImpl::Avx2: return composite_detail::blend_over_avx2_fn(n);
+    case CompositeImpl::Sse2: return composite_detail::blend_over_sse2_fn(n);
+    default: return composite_detail::blend_over_reference_fn();
+    }
+}
+
 ResampleRowFn get_resample_row(CompositeImpl impl) {
     switch (resolve(impl)) {
     case CompositeImpl::Avx2: return composite_detail::resample_row_avx2_fn();
@@ -122,6 +131,23 @@ void blend_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int 
         uint8_t* d = target.get_row(ty + r);
         const uint8_t* s = source.get_row(sy + r);
         if (d && s) fn(d + size_t(tx) * 4, s + size_t(sx) * 4, w, p);
+    }
+    target.update();
+}
+
+void blend_over_rect(ISurface& target, ISurface& under, ISurface& source, int sx, int sy, const CBlendParams& p,
+                     CompositeImpl impl) {
+    const int w = target.get_width(), h = target.get_height();
+    if (w <= 0 || h <= 0 || under.get_width() != w || under.get_height() != h) return;
+    const BlendOverFn fn = get_blend_over(p, impl);
+    CSurfaceLock target_lock(target);
+    CSurfaceLock under_lock(under);
+    CSurfaceLock source_lock(source);
+    for (int r = 0; r < h; ++r) {
+        uint8_t* d = target.get_row(r);
+        const uint8_t* u = under.get_row(r);
+        const uint8_t* s = source.get_row(sy + r);
+        if (d && u && s) fn(d, u, s + size_t(sx) * 4, w, p);
     }
     target.update();
 }

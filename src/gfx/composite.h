@@ -46,6 +46,11 @@ using BlendRowFn = void (*)(uint8_t* dst, const uint8_t* src, int n, const CBlen
 // The row blender for these parameters; never null.
 BlendRowFn get_blend_row(const CBlendParams& p, CompositeImpl impl = CompositeImpl::Best);
 
+// Blends a row of src over a row of `under` into `out` (out may be under): the same bytes
+// as copying under into out, then blending src onto it, in one pass.
+using BlendOverFn = void (*)(uint8_t* out, const uint8_t* under, const uint8_t* src, int n, const CBlendParams& p);
+BlendOverFn get_blend_over(const CBlendParams& p, CompositeImpl impl = CompositeImpl::Best);
+
 // The reference definition of one pixel (as 0xAARRGGBB words): the new target pixel.
 uint32_t blend_pixel_reference(uint32_t dst, uint32_t src, const CBlendParams& p);
 
@@ -58,6 +63,11 @@ void copy_row(uint8_t* dst, const uint8_t* src, int n, PixelFormat source_format
 // target's update, so holders of pictures derived from it see the change.
 void blend_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int sy, int w,
                 int h, const CBlendParams& p, CompositeImpl impl = CompositeImpl::Best);
+// Makes the whole of target (w x h) `under` (the same size and a 4-byte format) with the
+// w x h pixels of source at (sx, sy) blended over it, in one pass: the same bytes as
+// copying under into target, then blend_rect. Calls the target's update.
+void blend_over_rect(ISurface& target, ISurface& under, ISurface& source, int sx, int sy, const CBlendParams& p,
+                     CompositeImpl impl = CompositeImpl::Best);
 void copy_rect(ISurface& target, int tx, int ty, ISurface& source, int sx, int sy, int w,
                int h, PixelFormat source_format);
 

@@ -56,6 +56,7 @@ struct VAvx2 {
 namespace composite_detail {
 
 BlendRowFn blend_row_avx2_fn(const CBlendParams& p) { return pick_blend_row<VAvx2>(p); }
+BlendOverFn blend_over_avx2_fn(const CBlendParams& p) { return pick_blend_row<VAvx2, true>(p); }
 ResampleRowFn resample_row_avx2_fn() { return &resample_row_simd<VAvx2>; }
 
 } // namespace composite_detail

@@ -1,5 +1,7 @@
 #pragma once
 // Shared by the compositor's implementations; not for other code.
+#include <type_traits>
+
 #include "gfx/composite.h"
 
 namespace corvane {
@@ -20,6 +22,9 @@ namespace composite_detail {
 
 BlendRowFn blend_row_reference_fn();
 ResampleRowFn resample_row_reference_fn();
+BlendOverFn blend_over_reference_fn();
+BlendOverFn blend_over_sse2_fn(const CBlendParams& p);
+BlendOverFn blend_over_avx2_fn(const CBlendParams& p);
 BlendRowFn blend_row_sse2_fn(const CBlendParams& p);
 ResampleRowFn resample_row_sse2_fn();
 BlendRowFn blend_row_avx2_fn(const CBlendParams& p);

@@ -141,6 +141,13 @@ void blend_row_reference(uint8_t* dst, const uint8_t* src, int n, const CBlendPa
         store32(dst + 4 * i, blend_pixel(load32(dst + 4 * i), load32(src + 4 * i), p));
 }
 
+void blend_over_reference(uint8_t* out, const uint8_t* under, const uint8_t* src, int n,
+                          const CBlendParams& params) {
+    const CBlendParams p = normalized(params);
+    for (int i = 0; i < n; ++i)
+        store32(out + 4 * i, blend_pixel(load32(under + 4 * i), load32(src + 4 * i), p));
+}
+
 // One output pixel: the bilinear blend of the 2 x 2 block at (x, y).
 inline void bilinear(uint8_t* o, const CResampleSource& src, int x, int y, int fx, int fy) {
     const int w00 = sh8((255 - fx) * (256 - fy)) + 1;
@@ -206,6 +213,7 @@ void copy_row(uint8_t* dst, const uint8_t* src, int n, PixelFormat source_format
 namespace composite_detail {
 
 BlendRowFn blend_row_reference_fn() { return &blend_row_reference; }
+BlendOverFn blend_over_reference_fn() { return &blend_over_reference; }
 ResampleRowFn resample_row_reference_fn() { return &resample_row_reference; }
 
 } // namespace composite_detail

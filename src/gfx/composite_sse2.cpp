@@ -44,6 +44,7 @@ struct VSse2 {
 namespace composite_detail {
 
 BlendRowFn blend_row_sse2_fn(const CBlendParams& p) { return pick_blend_row<VSse2>(p); }
+BlendOverFn blend_over_sse2_fn(const CBlendParams& p) { return pick_blend_row<VSse2, true>(p); }
 ResampleRowFn resample_row_sse2_fn() { return &resample_row_simd<VSse2>; }
 
 } // namespace composite_detail

@@ -47,6 +47,18 @@ public:
     // drawing replaces the target's contents and switches the mode to 2.
     virtual void draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) = 0;
     virtual std::shared_ptr<ISurface> create_surface() = 0;
+
+    // One-pass drawing over a kept picture. After set_under(p) (p: the screen's size and
+    // format), the next draw onto the screen makes the screen p with that draw on top,
+    // without p being copied first where it can; under_pending() says no draw has taken
+    // it yet. A renderer that cannot ignores it (supports_under() false).
+    virtual bool supports_under() const { return false; }
+    virtual void set_under(std::shared_ptr<ISurface> under) { (void)under; }
+    virtual bool under_pending() const { return false; }
+    // Counts the draws that replaced every pixel of the screen with opaque ones: what the
+    // screen held before such a draw is lost, so a picture drawn after it depends on
+    // nothing else.
+    virtual uint64_t screen_covers() const { return 0; }
 };
 
 } // namespace corvane

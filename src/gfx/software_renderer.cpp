@@ -14,11 +14,31 @@ bool CSoftwareRenderer::initialize(IPresenter* presenter, int width, int height)
     m_screen.reset();
     m_target.reset();
     m_presenter = presenter;
+    m_screen_wrapped = false;
     auto screen = std::make_shared<CSurface>();
     // An empty or absurd client area cannot be drawn into.
     if (screen->create(width, height, PixelFormat::Alpha, 0)) return true;
     m_screen = std::move(screen);
     return false;
+}
+
+void CSoftwareRenderer::begin_scene() {
+    if (!m_presenter || !m_screen) return;
+    const int w = m_screen->get_width(), h = m_screen->get_height();
+    uint8_t* memory = m_presenter->frame_memory(w, h);
+    if (!memory || m_screen->wraps(memory)) return;
+    // The screen keeps its picture: frames are drawn over what the last one left.
+    auto screen = std::make_shared<CSurface>();
+    if (screen->wrap(memory, w, h, PixelFormat::Alpha)) return;
+    const bool had_picture = !m_screen_wrapped;
+    if (had_picture) {
+        for (int y = 0; y < h; ++y) std::memcpy(screen->get_row(y), m_screen->get_row(y), size_t(w) * 4);
+    } else {
+        // The presenter's memory moved (a new window surface): the old picture is gone.
+        screen->clear();
+    }
+    m_screen = std::move(screen);
+    m_screen_wrapped = true;
 }
 
 void CSoftwareRenderer::clear() {
@@ -51,7 +71,10 @@ bool CSoftwareRenderer::capture(ISurface& out) {
 }
 
 void CSoftwareRenderer::draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) {
-    draw_surface_in_memory(*this, draw, cache);
+    // The kept picture stands for the screen only; the first draw onto it takes it.
+    std::shared_ptr<ISurface> under;
+    if (!m_target) under = std::move(m_under);
+    if (draw_surface_in_memory(*this, draw, cache, std::move(under)) && !m_target) ++m_screen_covers;
 }
 
 std::shared_ptr<ISurface> CSoftwareRenderer::create_surface() {
@@ -237,19 +260,38 @@ void prepare_picture(IGraphicsRenderer& renderer, const ISurface& target, const 
 
 } // namespace
 
-void draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& d, CDrawCache& cache) {
-    if (!d.image) return;
+namespace {
+
+// Makes the target `under`: the rows copied as they are.
+void copy_under(ISurface& target, ISurface& under) {
+    copy_rect(target, 0, 0, under, 0, 0, target.get_width(), target.get_height(), under.get_format());
+}
+
+bool same_shape(ISurface& a, ISurface& b) {
+    return a.get_width() == b.get_width() && a.get_height() == b.get_height() && a.get_format() == b.get_format();
+}
+
+} // namespace
+
+bool draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& d, CDrawCache& cache,
+                            std::shared_ptr<ISurface> under) {
     std::shared_ptr<ISurface> target = renderer.get_target();
-    if (!target) return;
+    if (!target) return false;
+    if (under && !same_shape(*under, *target)) under.reset();
     const PixelFormat tf = target->get_format();
-    if (tf != PixelFormat::Opaque && tf != PixelFormat::Alpha) return;
+    // Whatever does not draw still leaves the target the picture under it.
+    auto nothing_drawn = [&] {
+        if (under) copy_under(*target, *under);
+        return false;
+    };
+    if (!d.image || (tf != PixelFormat::Opaque && tf != PixelFormat::Alpha)) return nothing_drawn();
     prepare_picture(renderer, *target, d, cache);
-    if (!cache.valid) return;
+    if (!cache.valid) return nothing_drawn();
 
     const CDrawnPicture& picture = cache.picture;
     const CRect whole = CRect::from_size(0, 0, target->get_width(), target->get_height());
     const CRect area = picture.box.intersect(whole);
-    if (area.is_empty()) return;
+    if (area.is_empty()) return nothing_drawn();
     const int sx = picture.origin_x + area.get_left() - picture.box.get_left();
     const int sy = picture.origin_y + area.get_top() - picture.box.get_top();
 
@@ -259,6 +301,8 @@ void draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& d, 
     p.target_format = tf;
     p.alpha = int(std::clamp(std::floor(double(d.opacity) + 0.5), 0.0, 255.0));
     p.colorkey = d.colorkey & 0xFFFFFF;
+    const bool covers = area == whole && picture.kind == PixelFormat::Opaque && p.mode == LayerMode::Normal &&
+                        p.alpha == 255;
 
     ISurface& src = *picture.surface;
     if (renderer.get_composition_mode() == kCompositionFirst) {
@@ -272,9 +316,15 @@ void draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& d, 
         else blend_rect(*target, area.get_left(), area.get_top(), src, sx, sy, area.get_width(),
                         area.get_height(), p);
         renderer.set_composition_mode(kCompositionBlend);
-        return;
+        return covers;
     }
+    if (under && area == whole) {
+        blend_over_rect(*target, *under, src, sx, sy, p);
+        return covers;
+    }
+    if (under) copy_under(*target, *under);
     blend_rect(*target, area.get_left(), area.get_top(), src, sx, sy, area.get_width(), area.get_height(), p);
+    return covers;
 }
 
 std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width, int client_height,

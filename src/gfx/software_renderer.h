@@ -10,7 +10,8 @@ namespace corvane {
 class CSoftwareRenderer : public IGraphicsRenderer {
 public:
     [[nodiscard]] bool initialize(IPresenter* presenter, int width, int height) override;
-    void begin_scene() override {}
+    // Composes straight into the presenter's memory when it offers some.
+    void begin_scene() override;
     void end_scene() override { present(); }
     void clear() override;
     int get_width() const override;
@@ -22,6 +23,10 @@ public:
     void set_composition_mode(int mode) override { m_mode = mode; }
     void draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) override;
     std::shared_ptr<ISurface> create_surface() override;
+    bool supports_under() const override { return true; }
+    void set_under(std::shared_ptr<ISurface> under) override { m_under = std::move(under); }
+    bool under_pending() const override { return m_under != nullptr; }
+    uint64_t screen_covers() const override { return m_screen_covers; }
 
     // Shows the whole screen through the presenter.
     void present();
@@ -32,6 +37,9 @@ private:
     IPresenter* m_presenter = nullptr;
     std::shared_ptr<CSurface> m_screen;
     std::shared_ptr<ISurface> m_target;
+    std::shared_ptr<ISurface> m_under;
+    bool m_screen_wrapped = false;  // the screen is the presenter's memory
+    uint64_t m_screen_covers = 0;
     int m_mode = kCompositionNormal;
 };
 
@@ -39,7 +47,10 @@ private:
 // picture is resampled (nearest or bilinear) when the transform turns or scales it or it
 // has a mask, else blended straight from the image; then it is blended into the
 // renderer's target, or copied in composition mode 1.
-void draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& draw, CDrawCache& cache);
+// `under`: the picture the target is taken to hold (see set_under), or null. True when
+// the draw replaced every pixel of the target with opaque ones.
+bool draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& draw, CDrawCache& cache,
+                            std::shared_ptr<ISurface> under = nullptr);
 
 // The choice of renderer for a window with the given client size. `force_software` (the
 // command-line option `fsr` or FORCE_SOFTWARE_RENDER) would skip a hardware renderer;

@@ -23,11 +23,27 @@ bool CSurface::create(int width, int height, PixelFormat format, uint32_t flags)
     // calloc: zero-filled, and large buffers come straight from zeroed pages.
     auto* p = static_cast<uint8_t*>(std::calloc(bytes, 1));
     if (!p) return true;
-    m_pixels.reset(p);
+    m_pixels = std::unique_ptr<uint8_t, CFree>(p, CFree{true});
     m_width = width;
     m_height = height;
     m_format = format;
     m_flags = flags;
+    return false;
+}
+
+bool CSurface::wrap(uint8_t* pixels, int width, int height, PixelFormat format) {
+    m_pixels.reset();
+    m_width = 0;
+    m_height = 0;
+    touch();
+    if (!pixels || !valid_format(format) || width < 1 || height < 1 || width > kMaxSurfaceSide ||
+        height > kMaxSurfaceSide)
+        return true;
+    m_pixels = std::unique_ptr<uint8_t, CFree>(pixels, CFree{false});
+    m_width = width;
+    m_height = height;
+    m_format = format;
+    m_flags = 0;
     return false;
 }
 

@@ -100,6 +100,15 @@ private:
     ISurface* m_surface;
 };
 
+// How a surface lets go of its pixels: freed when it allocated them, left alone when it
+// only shows someone else's memory.
+struct CSurfaceMemory {
+    bool owned = true;
+    void operator()(uint8_t* p) const {
+        if (owned) std::free(p);
+    }
+};
+
 // The plain in-memory surface: tightly packed rows, top row first.
 class CSurface : public ISurface {
 public:
@@ -127,11 +136,14 @@ public:
     using ISurface::get_row;
 
     uint32_t get_flags() const { return m_flags; }
+    // Shows memory someone else owns (rows of width x bytes per pixel, packed) as this
+    // surface's pixels until the next create or wrap; the owner keeps it alive that long.
+    // True on failure (as create).
+    [[nodiscard]] bool wrap(uint8_t* pixels, int width, int height, PixelFormat format);
+    bool wraps(const uint8_t* pixels) const { return pixels && m_pixels.get() == pixels && !m_pixels.get_deleter().owned; }
 
 private:
-    struct CFree {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
+    using CFree = CSurfaceMemory;
     std::unique_ptr<uint8_t, CFree> m_pixels;
     int m_width = 0;
     int m_height = 0;

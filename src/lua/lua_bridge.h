@@ -34,6 +34,7 @@ public:
     void reset() override {}
     ISerializable* game_state() override { return nullptr; }
     std::string debug_line() const override;
+    bool is_still() const override { return true; }
 
     // Runs `code` as a chunk named `chunk_name` (Lua's convention: "=text" is shown as
     // is); true on failure, with the Lua message as the last error text.

@@ -10,6 +10,15 @@ public:
     virtual ~IPresenter() = default;
     // `stride` is the distance between rows in bytes.
     virtual void present(const uint8_t* bgra, int width, int height, int stride) = 0;
+    // Memory the presenter shows itself, for a frame of width x height with rows packed
+    // (stride width x 4), valid until the next call; null when frames must be handed to
+    // present. A frame composed there is still handed to present, which then copies
+    // nothing. What was composed there stays until the next frame.
+    virtual uint8_t* frame_memory(int width, int height) {
+        (void)width;
+        (void)height;
+        return nullptr;
+    }
 };
 
 } // namespace corvane

@@ -1,8 +1,10 @@
 // The SDL2 backend: one real window, SDL events translated into the engine's window
-// events and the virtual-key table, frames shown through a streaming texture.
+// events and the virtual-key table, frames copied into the window's surface.
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdlib>
 #include <deque>
 #include <unordered_map>
@@ -120,16 +122,11 @@ public:
         else if (c.resizable) flags |= SDL_WINDOW_RESIZABLE;
         m_window = SDL_CreateWindow(c.title.c_str(), c.x, c.y, c.client_width, c.client_height, flags);
         if (!m_window) return true;
-        // The picture is composed in software; SDL's software renderer copies it to the
-        // window surface. The surface must be the X server's own (shared memory), not one
-        // SDL uploads through GL each frame: that upload cost several times the composing.
+        // The picture is composed in software and copied straight into the window's surface,
+        // which must be the X server's own (shared memory), not one SDL uploads through GL
+        // each frame: that upload cost several times the composing. No SDL renderer sits
+        // between: it would copy every frame twice more (into a texture, then the surface).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, 0);
-        if (!m_renderer) {
-            destroy();
-            return true;
-        }
         m_focus = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
         SDL_GetMouseState(&m_x, &m_y);
         SDL_StartTextInput();
@@ -137,11 +134,7 @@ public:
     }
 
     void destroy() override {
-        if (m_texture) SDL_DestroyTexture(m_texture);
-        if (m_renderer) SDL_DestroyRenderer(m_renderer);
         if (m_window) SDL_DestroyWindow(m_window);
-        m_texture = nullptr;
-        m_renderer = nullptr;
         m_window = nullptr;
     }
 
@@ -170,6 +163,13 @@ public:
             if (translate(e, out)) return true;
         }
         return false;
+    }
+
+    bool wait_event(uint32_t timeout_ms) override {
+        if (m_holding || !m_queued.empty() || !m_held.empty()) return true;
+        // Null: the event stays in SDL's queue for poll_event.
+        SDL_WaitEventTimeout(nullptr, int(timeout_ms));
+        return true;
     }
 
     const CKeyTable& keys() const override { return m_keys; }
@@ -213,20 +213,42 @@ public:
     }
     IPresenter& presenter() override { return *this; }
 
+    uint8_t* frame_memory(int width, int height) override {
+        if (!m_window) return nullptr;
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (!surface || SDL_MUSTLOCK(surface) || surface->w != width || surface->h != height ||
+            surface->pitch != width * 4)
+            return nullptr;
+        const Uint32 format = surface->format->format;
+        if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return nullptr;
+        return static_cast<uint8_t*>(surface->pixels);
+    }
+
     void present(const uint8_t* bgra, int width, int height, int stride) override {
-        if (!m_renderer || width <= 0 || height <= 0) return;
-        if (!m_texture || width != m_texture_w || height != m_texture_h) {
-            if (m_texture) SDL_DestroyTexture(m_texture);
-            // ARGB8888 is B, G, R, A in memory on little-endian machines.
-            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-            if (!m_texture) return;
-            m_texture_w = width;
-            m_texture_h = height;
+        if (!m_window || width <= 0 || height <= 0) return;
+        // The surface is made again after a resize; asking each frame is cheap.
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (!surface) return;
+        if (bgra == surface->pixels) {
+            // Composed in place.
+            SDL_UpdateWindowSurface(m_window);
+            return;
         }
-        SDL_UpdateTexture(m_texture, nullptr, bgra, stride);
-        SDL_RenderClear(m_renderer);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        SDL_RenderPresent(m_renderer);
+        const int w = std::min(width, surface->w), h = std::min(height, surface->h);
+        if (w <= 0 || h <= 0) return;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        const Uint32 format = surface->format->format;
+        auto* pixels = static_cast<uint8_t*>(surface->pixels);
+        if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+            // B, G, R and a fourth byte in memory, as the frame is: the rows as they are.
+            for (int y = 0; y < h; ++y)
+                std::memcpy(pixels + size_t(y) * size_t(surface->pitch), bgra + size_t(y) * size_t(stride),
+                            size_t(w) * 4);
+        } else {
+            SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, bgra, stride, format, pixels, surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(m_window);
     }
 
 private:
@@ -330,10 +352,6 @@ private:
 
     Size m_desktop_override;
     SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
-    int m_texture_w = 0;
-    int m_texture_h = 0;
     CKeyTable m_keys;
     std::unordered_map<int, int> m_pressed; // scan code -> the virtual key it pressed
     std::deque<WindowEvent> m_queued;

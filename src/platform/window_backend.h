@@ -70,6 +70,13 @@ public:
     // Called once per frame before the frame's events are taken (scripted input counts
     // frames by it). `frame` counts frame updates from 0.
     virtual void begin_frame(long frame) { (void)frame; }
+    // Sleeps until an event is waiting or `timeout_ms` passed; false when this backend
+    // cannot sleep on its events (the loop then paces frames as usual). Headless runs
+    // count frames for their scripted input, so they never sleep here.
+    virtual bool wait_event(uint32_t timeout_ms) {
+        (void)timeout_ms;
+        return false;
+    }
     // After the frame's picture was presented (scripted screenshots).
     virtual void end_frame(long frame) { (void)frame; }
 

@@ -145,6 +145,12 @@ void CSoundManager::set_pan(int32_t id, int32_t pan, int32_t time) {
                 [this, id](int32_t v) { set_pan(id, v, 0); }, nullptr);
 }
 
+bool CSoundManager::any_playing() const {
+    for (const auto& [id, object] : m_channels)
+        if (object->m_player->get_state() != 0) return true;
+    return false;
+}
+
 int CSoundManager::is_playing(int32_t id) const {
     CSoundObject* object = find(id);
     return object ? object->m_player->get_state() : 0;

@@ -62,6 +62,8 @@ public:
     void clear();
     bool has_channel(int32_t id) const { return m_channels.count(id) != 0; }
     size_t channel_count() const { return m_channels.size(); }
+    // Some channel is playing (its player is not stopped).
+    bool any_playing() const;
 
 private:
     CSoundObject* find(int32_t id) const;

@@ -36,6 +36,8 @@ public:
     // Clear: every sound stops. Sound: the looping music and effects start again.
     void restore(CCorvane& engine, RestoreStep step) override;
     std::string debug_line() const override;
+    // Still while nothing plays: silence needs no mixing ahead.
+    bool is_still() const override { return m_finished.empty() && !m_bgm->any_playing() && !m_se->any_playing(); }
     int32_t wait_channel(std::string_view kind, const std::string& name) const override;
     bool holds_wait(const CCorvane& engine) const override;
     bool holds_automode(const CCorvane& engine, bool sound_list) const override;

@@ -20,6 +20,7 @@
 #include "gfx/renderer.h"
 #include "gfx/rule_mask.h"
 #include "gfx/surface.h"
+#include "gfx/composite.h"
 #include "gfx/surface_manager.h"
 
 namespace corvane {
@@ -166,21 +167,23 @@ void CStage::draw(bool minimized) {
     // Everything else the picture depends on: the front tree's properties, images and
     // child lists, the bars, and what the transition shows. Equal to the last presented
     // frame means nothing to do.
-    uint64_t signature = mix_signature(m_display.root()->get_content_signature(), m_bars_visible ? 1 : 0);
+    const uint64_t tree_signature = m_display.root()->get_content_signature();
+    uint64_t signature = mix_signature(tree_signature, m_bars_visible ? 1 : 0);
     if (transition) signature = mix_signature(signature, transition_signature());
     signature = mix_signature(signature, m_display.planes_signature());
     if (!recapture && m_presented && m_clear_count == 0 && signature == m_presented_signature) return;
     m_presented = true;
     m_presented_signature = signature;
     m_renderer->begin_scene();
-    if (m_clear_count > 0) {
-        m_renderer->clear();
-        --m_clear_count;
-    } else if (m_display.root()->get_children().empty()) {
-        m_renderer->clear();
-    }
-    m_display.root()->draw(m_stage_matrix, 255.0f);
+    draw_tree(transition, recapture, tree_signature);
     if (transition) draw_transition(recapture);
+    if (m_renderer->under_pending()) {
+        // The transition drew nothing onto the screen: it shows the kept picture as it is.
+        std::shared_ptr<ISurface> screen = m_renderer->get_target();
+        m_renderer->set_under(nullptr);
+        if (screen) copy_rect(*screen, 0, 0, *m_tree_picture, 0, 0, screen->get_width(), screen->get_height(),
+                              m_tree_picture->get_format());
+    }
     // Above the transition: the planes (message layers) that are not in the tree.
     m_display.draw_planes(m_stage_matrix);
     if (m_bars_visible) {
@@ -188,6 +191,47 @@ void CStage::draw(bool minimized) {
             if (bar) bar->draw(m_plain_matrix, 255.0f);
     }
     m_renderer->end_scene();
+}
+
+void CStage::draw_tree(bool transition, bool recapture, uint64_t tree_signature) {
+    // The front tree's picture can stand for the tree when the tree is drawn unscaled onto
+    // the whole screen, is the same as when the picture was kept, and plays no movie
+    // (a movie advances as it is drawn).
+    const bool fade = transition && m_transition == kTransitionFade && m_one_pass_fade &&
+                      m_renderer->supports_under() && !m_stage_matrix.has_rotation_or_scale() &&
+                      m_offset_x == 0.0f && m_offset_y == 0.0f && m_display.is_still();
+    if (!fade) m_tree_picture_valid = false;
+    if (fade && !recapture && m_tree_picture_valid && m_tree_picture_signature == tree_signature &&
+        m_clear_count == 0) {
+        m_renderer->set_under(m_tree_picture);
+        return;
+    }
+    if (m_clear_count > 0) {
+        m_renderer->clear();
+        --m_clear_count;
+    } else if (m_display.root()->get_children().empty()) {
+        m_renderer->clear();
+    }
+    const uint64_t covers = m_renderer->screen_covers();
+    m_display.root()->draw(m_stage_matrix, 255.0f);
+    m_tree_picture_valid = false;
+    // Kept only when a draw covered the whole screen: then the picture does not depend on
+    // what the screen held before this frame.
+    if (!fade || m_renderer->screen_covers() == covers) return;
+    std::shared_ptr<ISurface> screen = m_renderer->get_target();
+    if (!screen) return;
+    const int w = screen->get_width(), h = screen->get_height();
+    if (!m_tree_picture || m_tree_picture->get_width() != w || m_tree_picture->get_height() != h ||
+        m_tree_picture->get_format() != screen->get_format()) {
+        m_tree_picture = m_renderer->create_surface();
+        if (!m_tree_picture || m_tree_picture->create(w, h, screen->get_format(), 0)) {
+            m_tree_picture.reset();
+            return;
+        }
+    }
+    copy_rect(*m_tree_picture, 0, 0, *screen, 0, 0, w, h, screen->get_format());
+    m_tree_picture_signature = tree_signature;
+    m_tree_picture_valid = true;
 }
 
 uint64_t CStage::transition_signature() const {
@@ -276,6 +320,9 @@ void CStage::update_mask(ISurface& target, bool force) {
 
 void CStage::flip() {
     if (m_transition == kTransitionRule) show_plain_capture();
+    // The tree's picture serves only the transition that ends here.
+    m_tree_picture.reset();
+    m_tree_picture_valid = false;
     m_transition = kTransitionNone;
     m_capture_needed = true;
     m_display.root()->commit_back();

@@ -82,6 +82,8 @@ public:
     void draw(bool minimized) override;
     ISerializable* game_state() override { return nullptr; }
     std::string debug_line() const override;
+    // Still once the picture on screen is up to date (transitions run as tweens).
+    bool is_still() const override { return m_presented && m_clear_count == 0; }
     // The window lost its picture (exposed, restored, resized): the next frame is drawn.
     void invalidate() { m_presented = false; }
     // Shows the back pages of the tree now; a running transition stops showing (its
@@ -142,6 +144,9 @@ private:
     // Writes the rule mask into target (8-bit, or the alpha of 4-byte pixels) unless it
     // already holds this threshold's mask.
     void update_mask(ISurface& target, bool force);
+    // Draws the front tree, or, during a cross-fade over a tree unchanged since its picture
+    // was kept, leaves the screen to be made in one pass from that picture.
+    void draw_tree(bool transition, bool recapture, uint64_t tree_signature);
     // The signature of what the transition adds to the picture.
     uint64_t transition_signature() const;
 
@@ -195,6 +200,16 @@ private:
     std::shared_ptr<CStage*> m_self = std::make_shared<CStage*>(this);
 
     std::shared_ptr<ISurface> m_screenshot;
+
+    // A cross-fade keeps the front tree's picture while the tree stays as it is.
+    std::shared_ptr<ISurface> m_tree_picture;
+    uint64_t m_tree_picture_signature = 0;
+    bool m_tree_picture_valid = false;
+    bool m_one_pass_fade = true;
+
+public:
+    // Tests compare frames made with and without the one-pass cross-fade.
+    void set_one_pass_fade(bool on) { m_one_pass_fade = on; }
 };
 
 // The engine's stage, or null before the picture subsystems were added.

@@ -125,6 +125,9 @@ public:
     std::vector<std::string> layer_names() const;
     void set_backlog(std::shared_ptr<CBackLog> backlog) { m_backlog = std::move(backlog); }
     std::shared_ptr<CBackLog> new_backlog() { return make_backlog(); }
+    // Effects run as tweens; links act on what the pointer pass noted a frame before, so
+    // the window keeps running a few frames after input before it sleeps.
+    bool is_still() const override { return true; }
 
     // IReadingView
     void hide_messages(bool hidden, const std::vector<std::string>& layers) override;

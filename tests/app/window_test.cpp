@@ -1,9 +1,12 @@
-// Frame pacing with an injected clock, key states, key roles and window placement.
+// Frame pacing with an injected clock, the message loop's sleep, key states, key roles and
+// window placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/fps.h"
+#include "app/main_window.h"
 #include "input/input.h"
 #include "app/window.h"
 #include "engine/corvane_key_config.h"
@@ -194,4 +197,88 @@ TEST(Window, FixedAspectWhileResizing) {
     s = w.keep_aspect(1000, 900); // only the height moved: height-driven
     EXPECT_EQ(s.width, 1200);
     EXPECT_EQ(s.height, 900);
+}
+
+namespace {
+
+// A backend with nothing but frames: one event in the frames listed, and a record of
+// where the loop slept on its events.
+struct CSleepyBackend : IWindowBackend {
+    std::vector<long> event_frames, slept_before;
+    long frames_begun = 0;
+    bool delivered = false;
+    CKeyTable key_table;
+    struct : IPresenter {
+        void present(const uint8_t*, int, int, int) override {}
+    } presenter_;
+
+    Size desktop_size() const override { return {640, 480}; }
+    bool create(const WindowConfig&) override { return false; }
+    void destroy() override {}
+    void begin_frame(long frame) override {
+        frames_begun = frame + 1;
+        delivered = false;
+    }
+    bool poll_event(WindowEvent& event) override {
+        if (delivered || std::find(event_frames.begin(), event_frames.end(), frames_begun - 1) == event_frames.end())
+            return false;
+        delivered = true;
+        event = WindowEvent(WindowEvent::Type::MouseMove, 1, 1);
+        return true;
+    }
+    bool wait_event(uint32_t) override {
+        slept_before.push_back(frames_begun);
+        return true;
+    }
+    const CKeyTable& keys() const override { return key_table; }
+    bool has_focus() const override { return true; }
+    void pointer(int& x, int& y) const override { x = y = 0; }
+    void set_pointer(int, int) override {}
+    Size client_size() const override { return {640, 480}; }
+    void set_client_size(int, int) override {}
+    void set_title(const std::string&) override {}
+    void set_fullscreen(bool) override {}
+    void minimize() override {}
+    void restore() override {}
+    bool is_minimized() const override { return false; }
+    void allow_screen_saver(bool) override {}
+    IPresenter& presenter() override { return presenter_; }
+};
+
+struct CStillLoop : CGameApplication {
+    bool still = true;
+    CStillLoop(IWindowBackend& backend, const LoopOptions& options) : CGameApplication(backend, options) {}
+    void handle_event(const WindowEvent&) override {}
+    void update() override {}
+    void draw() override {}
+    void on_destroy() override {}
+    bool is_still() override { return still; }
+};
+
+} // namespace
+
+// A still loop sleeps on the window's events once three frames in a row were still and
+// handled no event; an event starts the count again. A fixed clock never sleeps, nor does
+// a loop that is not still.
+TEST(MessageLoop, SleepsOnEventsAfterStillFrames) {
+    struct Case {
+        int fixed_clock_ms;
+        bool still;
+        std::vector<long> slept_before;
+    } cases[] = {
+        {0, true, {3, 4, 5, 9}},
+        {16, true, {}},
+        {0, false, {}},
+    };
+    for (const Case& c : cases) {
+        CSleepyBackend backend;
+        backend.event_frames = {5};
+        LoopOptions options;
+        options.fixed_clock_ms = c.fixed_clock_ms;
+        options.frame_limit = 10;
+        CStillLoop loop(backend, options);
+        loop.still = c.still;
+        EXPECT_EQ(loop.run(), 0);
+        EXPECT_EQ(backend.slept_before, c.slept_before) << "fixed clock " << c.fixed_clock_ms << " still " << c.still;
+    }
 }

@@ -160,6 +160,45 @@ TEST(CompositeBlend, VectorPathsMatchReference) {
     }
 }
 
+// Blending over another row gives what a copy of that row and a blend onto it give, for
+// every implementation, into a separate row and in place; the rows around stay untouched.
+TEST(CompositeBlend, BlendOverEqualsCopyThenBlend) {
+    std::mt19937 rng(99);
+    const int alphas[] = {0, 1, 128, 200, 254, 255};
+    const int lengths[] = {1, 5, 8, 9, 16, 17, 40};
+    std::vector<CompositeImpl> impls = vector_impls();
+    impls.push_back(CompositeImpl::Reference);
+    for (CompositeImpl impl : impls)
+        for (int target = 1; target <= 2; ++target)
+            for (int mode = 0; mode <= 4; ++mode)
+                for (int kind = 1; kind <= 2; ++kind)
+                    for (int alpha : alphas)
+                        for (int n : lengths) {
+                            const CBlendParams p = params(target, mode, kind, alpha, 0x336699);
+                            std::vector<uint32_t> src(n), under(n);
+                            for (auto& v : src) v = random_pixel(rng, 0x336699);
+                            for (auto& v : under) v = random_pixel(rng, 0x336699);
+                            std::vector<uint32_t> ref = under;
+                            get_blend_row(p, CompositeImpl::Reference)(reinterpret_cast<uint8_t*>(ref.data()),
+                                                                       reinterpret_cast<const uint8_t*>(src.data()), n, p);
+                            // One guard pixel on each side of the output.
+                            std::vector<uint32_t> out(size_t(n) + 2, 0x12345678u), in_place = under;
+                            get_blend_over(p, impl)(reinterpret_cast<uint8_t*>(out.data() + 1),
+                                                    reinterpret_cast<const uint8_t*>(under.data()),
+                                                    reinterpret_cast<const uint8_t*>(src.data()), n, p);
+                            get_blend_over(p, impl)(reinterpret_cast<uint8_t*>(in_place.data()),
+                                                    reinterpret_cast<const uint8_t*>(in_place.data()),
+                                                    reinterpret_cast<const uint8_t*>(src.data()), n, p);
+                            SCOPED_TRACE(testing::Message() << composite_impl_name(impl) << " target " << target
+                                                            << " mode " << mode << " kind " << kind << " alpha "
+                                                            << alpha << " n " << n);
+                            ASSERT_EQ(out.front(), 0x12345678u);
+                            ASSERT_EQ(out.back(), 0x12345678u);
+                            ASSERT_EQ(std::vector<uint32_t>(out.begin() + 1, out.end() - 1), ref);
+                            ASSERT_EQ(in_place, ref);
+                        }
+}
+
 // Exhaustive over the alpha-target division for one channel: every (da, sa) pair with a
 // few colours, so that a single rounding difference anywhere would show.
 TEST(CompositeBlend, AlphaTargetDivisionExhaustive) {
@@ -181,6 +220,33 @@ TEST(CompositeBlend, AlphaTargetDivisionExhaustive) {
                 get_blend_row(p, impl)(reinterpret_cast<uint8_t*>(fast.data()),
                                        reinterpret_cast<const uint8_t*>(src.data()), n, p);
                 EXPECT_EQ(ref, fast) << composite_impl_name(impl) << " mode " << mode << " alpha " << alpha;
+            }
+}
+
+// Every pair of colour values under a cross-fade's constant output alpha: an opaque page
+// at each opacity over a target whose alpha is one value per row (as under a background,
+// where the vector path reuses its reciprocal) or changes every pixel. Whole quotients,
+// where the division-free path must defer to the division, come up in every row.
+TEST(CompositeBlend, AlphaTargetQuotientsExhaustive) {
+    std::vector<uint32_t> src, uniform;
+    for (int d = 0; d < 256; ++d)
+        for (int s = 0; s < 256; ++s) {
+            src.push_back(uint32_t(s) << 16 | uint32_t(255 - s) << 8 | uint32_t(s ^ d) | 0xFF000000u);
+            uniform.push_back(uint32_t(d) << 16 | uint32_t(d ^ 0x5A) << 8 | uint32_t(255 - d));
+        }
+    const int n = int(src.size());
+    for (CompositeImpl impl : vector_impls())
+        for (int alpha = 1; alpha < 255; alpha = alpha == 243 ? 254 : alpha + 11)
+            for (int da : {255, 254, 200, 128, 1, -1}) {
+                std::vector<uint32_t> dst = uniform;
+                for (int i = 0; i < n; ++i) dst[size_t(i)] |= uint32_t(da < 0 ? (i * 37) & 255 : da) << 24;
+                const CBlendParams p = params(2, 0, 1, alpha);
+                std::vector<uint32_t> ref = dst, fast = dst;
+                get_blend_row(p, CompositeImpl::Reference)(reinterpret_cast<uint8_t*>(ref.data()),
+                                                           reinterpret_cast<const uint8_t*>(src.data()), n, p);
+                get_blend_row(p, impl)(reinterpret_cast<uint8_t*>(fast.data()),
+                                       reinterpret_cast<const uint8_t*>(src.data()), n, p);
+                ASSERT_EQ(ref, fast) << composite_impl_name(impl) << " alpha " << alpha << " da " << da;
             }
 }
 

@@ -397,3 +397,112 @@ TEST(StageTransition, ScaledRuleWipeMasksTheResampledCapture) {
     EXPECT_EQ(screen->get_pixel(17, 1), screen->get_pixel(1, 1)); // tiled
     tweens.clear();
 }
+
+namespace {
+
+// The scene of a cross-fade: a background (covering the screen when `covering`), a
+// half-transparent box, then a different background on the back page.
+void fade_scene(CStage& stage, bool covering) {
+    auto add = [&](const std::string& id, int w, int h, PixelFormat format, uint32_t seed, int x, int y) {
+        auto layer = stage.display().make_layer();
+        auto image = make_surface(w, h, format);
+        std::mt19937 random(seed);
+        CSurfaceLock lock(*image);
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                uint32_t v = uint32_t(random());
+                if (format == PixelFormat::Opaque) v |= 0xFF000000u;
+                std::memcpy(image->get_row(r) + 4 * c, &v, 4);
+            }
+        image->update();
+        layer->set_image(image);
+        layer->set_left(x);
+        layer->set_top(y);
+        stage.display().root()->set_child(
+            id, std::make_shared<CCorvaneLayer>(stage.display().renderer(), stage.display().surfaces(), layer));
+    };
+    const int w = stage.logical_width(), h = stage.logical_height();
+    add("0", covering ? w : w - 3, h, PixelFormat::Opaque, 1, covering ? 0 : 3, 0);
+    add("5", w - 6, h / 2, PixelFormat::Alpha, 2, 3, h / 3);
+    stage.display().root()->commit_back();
+    add("0", w, h, PixelFormat::Opaque, 3, 0, 0);
+}
+
+std::vector<uint8_t> screen_bytes(CStage& stage) {
+    auto* renderer = dynamic_cast<CSoftwareRenderer*>(stage.display().renderer().get());
+    ISurface& screen = *renderer->screen();
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < screen.get_height(); ++y)
+        bytes.insert(bytes.end(), screen.get_row(y), screen.get_row(y) + screen.get_width() * 4);
+    return bytes;
+}
+
+} // namespace
+
+// A cross-fade over a kept picture of the front tree gives every frame byte for byte as
+// drawing the tree each frame does: over a covering tree or not, and when the front tree
+// changes halfway (the picture is kept again).
+TEST(StageTransition, OnePassCrossFadeMatchesDrawingTheTree) {
+    for (bool covering : {true, false}) {
+        SCOPED_TRACE(covering ? "covering" : "not covering");
+        CDynamicVariables settings_ = test::logical_settings(37, 21);
+        test::CTestStage fast(settings_, nullptr, 37, 21), plain(settings_, nullptr, 37, 21);
+        plain.stage.set_one_pass_fade(false);
+        for (test::CTestStage* f : {&fast, &plain}) {
+            fade_scene(f->stage, covering);
+            f->stage.draw(false);
+            ASSERT_FALSE(f->stage.start_crossfade(100, nullptr));
+        }
+        for (uint32_t now = 1000; now <= 1110; now += 5) {
+            for (test::CTestStage* f : {&fast, &plain}) {
+                if (now == 1050) {
+                    auto box = f->display.root()->find("5");
+                    box->set_left(box->get_left() + 1);
+                }
+                f->tweens.advance(now);
+                for (auto& handler : f->tweens.take_handlers()) handler();
+                f->stage.draw(false);
+            }
+            ASSERT_EQ(screen_bytes(fast.stage), screen_bytes(plain.stage)) << "at " << now;
+        }
+    }
+}
+
+namespace {
+
+// Offers its own memory for frames, as a window surface does.
+struct CMemoryPresenter : IPresenter {
+    std::vector<uint8_t> memory;
+    int in_place = 0, copied = 0;
+    CMemoryPresenter(int w, int h) : memory(size_t(w) * size_t(h) * 4, 0xAB) {}
+    uint8_t* frame_memory(int width, int height) override {
+        return memory.size() == size_t(width) * size_t(height) * 4 ? memory.data() : nullptr;
+    }
+    void present(const uint8_t* bgra, int, int, int) override { ++(bgra == memory.data() ? in_place : copied); }
+};
+
+} // namespace
+
+// Frames composed straight into the presenter's memory are those the renderer's own
+// screen gets, through the clearing frames and a cross-fade; none is copied.
+TEST(StageTransition, FramesComposedInThePresentersMemory) {
+    CDynamicVariables settings_ = test::logical_settings(29, 17);
+    CMemoryPresenter presenter(29, 17);
+    test::CTestStage direct(settings_, &presenter, 29, 17), plain(settings_, nullptr, 29, 17);
+    for (test::CTestStage* f : {&direct, &plain}) {
+        fade_scene(f->stage, false);
+        f->stage.draw(false);
+        ASSERT_FALSE(f->stage.start_crossfade(60, nullptr));
+    }
+    EXPECT_EQ(presenter.memory, screen_bytes(plain.stage));
+    for (uint32_t now = 1000; now <= 1070; now += 10) {
+        for (test::CTestStage* f : {&direct, &plain}) {
+            f->tweens.advance(now);
+            for (auto& handler : f->tweens.take_handlers()) handler();
+            f->stage.draw(false);
+        }
+        ASSERT_EQ(presenter.memory, screen_bytes(plain.stage)) << "at " << now;
+    }
+    EXPECT_GT(presenter.in_place, 2);
+    EXPECT_EQ(presenter.copied, 0);
+}
