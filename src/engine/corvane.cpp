@@ -425,6 +425,8 @@ void CCorvane::step(uint32_t now) {
 
 bool CCorvane::is_still() {
     if (m_caret.status != STATUS_CLICKWAIT && m_caret.status != STATUS_STOP) return false;
+    // A click wait with a deadline ends by itself.
+    if (m_caret.wait_until != 0) return false;
     if (!m_deferred_calls.empty() || !m_deferred_handlers.empty() || m_tweens->size() != 0 || !m_tasks.empty())
         return false;
     const CReadingModes& r = m_reading;

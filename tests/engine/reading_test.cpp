@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
+#include "common/fixtures.h"
 #include "engine/corvane.h"
 #include "vars/corvane_variables.h"
 
@@ -103,6 +106,35 @@ TEST(ReadState, MarksBlocksPerFile) {
     EXPECT_FALSE(s.is_read("a.iet", 100));
     EXPECT_FALSE(s.mark("a.iet", -1));  // a bad index is never recorded
     EXPECT_FALSE(s.is_read("a.iet", -1));
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineStill, OnlyAnOpenEndedWaitLetsTheWindowSleep) {
+    struct Case {
+        const char* script;
+        bool still;
+    } cases[] = {
+        {"@\n", true},
+        {"[stop]\n", true},
+        {"[wait time=500 input=1]\n", false},  // a deadline: the wait ends by itself
+        {"[wait time=500]\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        test::CTempCurrentFolder folder;
+        std::ofstream(folder.path() / "main.iet") << c.script;
+        CCorvane engine;
+        ASSERT_FALSE(engine.boot());
+        engine.update(1000);
+        EXPECT_EQ(engine.is_still(), c.still);
+        if (c.still) {
+            engine.set_automode(true, true);
+            EXPECT_FALSE(engine.is_still());  // automode moves on by itself
+        }
+    }
 }
 
 } // namespace
