@@ -239,8 +239,13 @@ void compose_glyph(const CGlyphBitmap& glyph, const CGlyphStyle& style, bool dra
     if (w <= 0 || h <= 0) return;
     for (int y = 0; y < h; ++y) std::memset(rows[y], 0, size_t(w) * 4);
     if (!draw) return;
-    if (glyph.bytes_per_pixel == 4) compose<4>(glyph, style, rows, w, h, scratch);
-    else compose<1>(glyph, style, rows, w, h, scratch);
+    // Line metrics come from font files: far outside the cell a band draws nothing, and
+    // kept within +-2^16 no shift of them can overflow.
+    CGlyphStyle st = style;
+    for (int* v : {&st.underline_position, &st.underline_size, &st.strikeout_position, &st.strikeout_size})
+        *v = std::clamp(*v, -65536, 65536);
+    if (glyph.bytes_per_pixel == 4) compose<4>(glyph, st, rows, w, h, scratch);
+    else compose<1>(glyph, st, rows, w, h, scratch);
 }
 
 } // namespace corvane
