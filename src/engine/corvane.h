@@ -197,9 +197,8 @@ public:
     bool set_automode(bool on, bool forced);
     bool set_command_skip(bool on, bool forced);
     bool set_control_skip(bool on, bool forced);
-    // The handler of an engine event ("automodein", "hideout", ...), dispatched; true
-    // when it started at once.
-    bool raise_event(std::string_view event);
+    // The handler of an engine event ("automodein", "hideout", ...), dispatched.
+    void raise_event(std::string_view event);
     // `exec`: "rclick", "automode", "skip", "hide", "backlog", "fullscreen", "minimize".
     void exec_command(const std::string& command);
     // What `exec` "minimize" asks of the window (minimise, or restore when minimised);

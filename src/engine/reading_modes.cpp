@@ -48,13 +48,11 @@ constexpr int kF5 = 116;
 
 } // namespace
 
-bool CCorvane::raise_event(std::string_view event) {
+void CCorvane::raise_event(std::string_view event) {
     auto it = m_event_handlers.find(std::string(event));
-    if (it == m_event_handlers.end() || it->second.name.empty()) return false;
-    const STATUS before = m_caret.status;
+    if (it == m_event_handlers.end() || it->second.name.empty()) return;
     CScriptBlock handler = it->second;
     dispatch_handler(handler);
-    return before <= STATUS_WAIT && before != STATUS_EFFECTWAIT;
 }
 
 bool CCorvane::set_automode(bool on, bool forced) {
