@@ -4,9 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
+#include "gfx/surface.h"
+
 namespace corvane {
+namespace {
+
+// The largest glyph rasterised, in ems of its size: far past the widest ligature or
+// tallest mark of a real font.
+constexpr int64_t kMaxGlyphEms = 8;
+
+} // namespace
 
 CFtFace::~CFtFace() {
     if (m_face) FT_Done_Face(m_face);
@@ -74,13 +84,20 @@ bool CFtFace::render(uint32_t ch, bool bold, bool italic, int ascent, int cell, 
     const FT_UInt index = ch ? FT_Get_Char_Index(m_face, ch) : 0;
     if (index == 0) return true;
     FT_GlyphSlot slot = m_face->glyph;
-    if (bold || italic) {
-        // Synthetic styles work on the outline: no embedded bitmaps.
-        if (FT_Load_Glyph(m_face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return true;
+    // Synthetic styles work on the outline: no embedded bitmaps.
+    if (FT_Load_Glyph(m_face, index, FT_LOAD_NO_HINTING | (bold || italic ? FT_LOAD_NO_BITMAP : 0)) != 0) return true;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         if (bold) FT_GlyphSlot_Embolden(slot);
         if (italic) FT_GlyphSlot_Oblique(slot);
+        // A hostile outline can span far more than any text needs; rasterising it would
+        // take seconds and gigabytes before the glyph is refused by the surface limit.
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        const int64_t em = std::max<int64_t>({m_face->size->metrics.x_ppem, m_face->size->metrics.y_ppem, 8});
+        const int64_t limit = std::min<int64_t>(kMaxGlyphEms * em, kMaxSurfaceSide);
+        if ((int64_t(box.xMax) - box.xMin) / 64 > limit || (int64_t(box.yMax) - box.yMin) / 64 > limit) return true;
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return true;
-    } else if (FT_Load_Glyph(m_face, index, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0) {
+    } else if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
         return true;
     }
     const FT_Bitmap& bm = slot->bitmap;

@@ -11,6 +11,7 @@
 #include "fonts/freetype_font.h"
 #include "fonts/system_font.h"
 #include "fs/file_factory.h"
+#include "fs/memory_file.h"
 #include "platform/font_match.h"
 
 namespace corvane {
@@ -113,6 +114,27 @@ TEST_F(OutlineFont, FacesAreSharedPerNameAndKeepTheirUsersSizes) {
     }
     EXPECT_EQ(CFreeTypeFont::use_count("gothic.ttf"), 0);
     EXPECT_EQ(CFreeTypeFont::use_count("other.ttf"), 0);
+}
+
+// A glyph whose outline spans far more than its em is refused before it is rasterised,
+// which would take seconds and gigabytes (a fuzzer's input: 4 bytes of its own, then the
+// font; at its size of 206 one glyph spans more than the largest surface).
+TEST_F(OutlineFont, AnOutlineFarLargerThanItsEmIsNoGlyph) {
+    // Read whole, as a font inside a pack is.
+    struct CBytes : CFileFactory {
+        std::string bytes;
+        std::shared_ptr<CFile> create() const override { return std::make_shared<CMemoryFile>(bytes); }
+    };
+    auto files = std::make_shared<CBytes>();
+    files->bytes = test::read_file(std::string(CORVANE_SOURCE_DIR) + "/fuzz/regressions/fuzz_outline_font/huge-outline").substr(4);
+    CFreeTypeFont font(files);
+    ASSERT_FALSE(font.open("huge.ttf", kShiftJisCharset, 206, false, false));
+    for (uint16_t code : {0x20, 0x41, 0x67, 0xB1, 0x3042, 0x82A0}) {
+        CGlyphBitmap g;
+        if (font.get_glyph(code, g)) continue;
+        EXPECT_LE(g.width, 8 * 206) << code;
+        EXPECT_LE(g.height, 8 * 206) << code;
+    }
 }
 
 TEST_F(OutlineFont, FilesThatAreNoUsableFontFailToOpen) {
