@@ -32,14 +32,18 @@ void CSound::restore(CCorvane& engine, RestoreStep step) {
     }
     if (step != kRestoreSound) return;
     // Only the tags that start sounds are played from a save, whatever names it holds.
-    if (m_bgm_record && (m_bgm_record->name == "splay" || m_bgm_record->name == "sxfade")) {
+    // A fade-in is replayed as it was written; a voice plays again as the effect it is
+    // (its own tag does nothing when replayed).
+    if (m_bgm_record && (m_bgm_record->name == "splay" || m_bgm_record->name == "sfadein" ||
+                         m_bgm_record->name == "sxfade")) {
         CScriptBlock tag = *m_bgm_record;
         engine.execute_block(tag, true);
     }
     const std::map<std::string, CScriptBlock> effects = m_se_records;
     for (const auto& [id, record] : effects) {
-        if (record.name != "seplay") continue;
+        if (record.name != "seplay" && record.name != "sefadein" && record.name != "voice") continue;
         CScriptBlock tag = record;
+        if (tag.name == "voice") tag.name = "seplay";
         engine.execute_block(tag, true);
     }
 }

@@ -1,6 +1,7 @@
 // Tags of the stage: flip shows the tree's back pages at once, trans through a
 // transition; takess keeps a copy of the screen and savess writes it as a PNG file. The
 // stage also answers the var functions about the game screen.
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -109,10 +110,15 @@ void tag_savess(CCorvane& e, CScriptBlock& b, bool) {
     // Nothing is written without an earlier takess, and a failed write leaves any old
     // file as it was; either way nothing is reported.
     if (stage.save_screenshot(*path, width, height)) return;
-    // A later lyc of the file must load the new picture.
+    // A later lyc of the file must load the new picture, also under the name the game
+    // data reaches it by when the save folder lies inside the game folder (a save
+    // screen's thumbnails).
     CSurfaceManager& surfaces = *stage.display().surfaces();
     surfaces.drop(name);
     if (name != given) surfaces.drop(given);
+    const std::filesystem::path from_game =
+        std::filesystem::path(*path).lexically_relative(e.settings().game_data_path);
+    if (!from_game.empty() && *from_game.begin() != "..") surfaces.drop(from_game.generic_string());
 }
 
 void var_screen_width(CCorvane& e, const CScriptBlock&, const std::string& name) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/fixtures.h"
 #include "display/display.h"
@@ -114,6 +116,41 @@ TEST(SaveData, AFailedWriteKeepsTheOldSaveAndIsLogged) {
     g.saves().set_fault_hook({});
     ASSERT_FALSE(g.saves().load("slot.dat"));
     EXPECT_EQ(g.engine->variables().get_string("slot"), "first");
+}
+
+// The process dies while it writes a save: its bytes are in the temporary file, the
+// rename never comes. The save that was there before is whole and loads.
+TEST(SaveData, DyingWhileWritingKeepsThePreviousSave) {
+    CGame g;
+    g.engine->variables().set_string("slot", "first");
+    ASSERT_FALSE(g.saves().save_game("slot.dat", true));
+    const std::string first = g.file("slot.dat");
+    const std::filesystem::path folder = g.dir.path() / "save";
+    for (const char* step : {"sync", "rename"}) {
+        g.engine->variables().set_string("slot", "second");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            g.saves().set_fault_hook([&](std::string_view s) {
+                if (s != step) return false;
+                // Dies as a killed process would: no destructor, no flush, no clean-up.
+                // The exit code tells whether the new save's bytes were already written.
+                std::error_code ec;
+                for (const auto& f : std::filesystem::directory_iterator(folder, ec))
+                    if (f.path().filename().string().starts_with("slot.dat.tmp") && f.file_size(ec) > 8) ::_exit(42);
+                ::_exit(43);
+            });
+            (void)g.saves().save_game("slot.dat", true);
+            ::_exit(44);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << step;
+        EXPECT_EQ(WEXITSTATUS(status), 42) << step;
+        EXPECT_EQ(g.file("slot.dat"), first) << step;
+        ASSERT_FALSE(g.saves().load("slot.dat")) << step;
+        EXPECT_EQ(g.engine->variables().get_string("slot"), "first") << step;
+    }
 }
 
 // A body written by hand: fields with their ids, as the archive writes them.

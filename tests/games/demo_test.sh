@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo game, played headless with its scripted clicks, reaches its end: every scene
-# ran, the thumbnail was saved, and nothing was reported as an error.
+# ran, the thumbnail was saved, the game was saved and loaded from the save screen, and
+# nothing was reported as an error.
 # Usage: demo_test.sh BUILD_DIR
 set -euo pipefail
 BUILD=$1
@@ -16,6 +17,10 @@ fail() { echo "demo_test: $*" >&2; exit 1; }
 grep -q "Corvane: Goodbye." <<<"$out" || fail "the demo did not reach its end"
 grep -q "Dropped at " <<<"$out" || fail "the drag handler did not run"
 [ -s "$work/demo/save/thumbnail.png" ] || fail "no thumbnail was saved"
+# The save screen wrote slot 1 with its thumbnail; the load screen brought it back.
+grep -q "Corvane: Saved in slot 1." <<<"$out" || fail "the save screen did not save"
+grep -q "Corvane: Loaded slot 1." <<<"$out" || fail "the load screen did not load"
+[ -s "$work/demo/save/slot1.dat" ] && [ -s "$work/demo/save/slot1.png" ] || fail "slot 1 was not written"
 # The music, the clicks and the voices were mixed: the capture is not all silence.
 python3 - "$work/demo.wav" <<'PY' || fail "the captured sound is silent"
 import struct, sys

@@ -16,6 +16,9 @@
 //                    every stereo frame from FIRST to LAST (inclusive, counted from 0)
 //                    holds exactly these two samples; "frames N": the file holds N
 //                    frames; lines starting with # are comments
+//   expect2.txt      the game runs a second time in the same folder (its saves kept), with
+//                    run2.txt (default: run.txt) and input2.txt; the exact standard output
+//                    of that run. The picture checks come after both runs.
 // In the expected files {GAME} stands for the game folder and {ENGINE} for the engine's
 // path. The game is copied to a temporary folder first, so saves never touch the tree.
 #include <gtest/gtest.h>
@@ -168,27 +171,35 @@ TEST_P(GameTest, LogMatches) {
         }
     }
 
-    std::vector<std::string> args{engine, "--headless"};
-    std::string options = fs::exists(game / "run.txt") ? read_file(game / "run.txt") : "--fixed-clock 10";
-    std::istringstream words(options);
-    for (std::string w; words >> w;) args.push_back(w);
-    if (fs::exists(game / "input.txt")) {
-        args.push_back("--input");
-        args.push_back((game / "input.txt").string());
-    }
     const bool audio = fs::exists(game / "expect_audio.txt");
-    if (audio) {
-        args.push_back("--audio-out");
-        args.push_back((tmp.path() / "audio.wav").string());
-    }
-    args.push_back(game.string());
+    // One run of the game; `n` is "" for the first and "2" for the second.
+    auto run = [&](const std::string& n) {
+        std::vector<std::string> args{engine, "--headless"};
+        fs::path run_file = game / ("run" + n + ".txt");
+        if (!fs::exists(run_file)) run_file = game / "run.txt";
+        std::string options = fs::exists(run_file) ? read_file(run_file) : "--fixed-clock 10";
+        std::istringstream words(options);
+        for (std::string w; words >> w;) args.push_back(w);
+        if (fs::exists(game / ("input" + n + ".txt"))) {
+            args.push_back("--input");
+            args.push_back((game / ("input" + n + ".txt")).string());
+        }
+        if (audio && n.empty()) {
+            args.push_back("--audio-out");
+            args.push_back((tmp.path() / "audio.wav").string());
+        }
+        args.push_back(game.string());
 
-    ProcessResult r = run_process(args, tmp.path().string());
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, substitute(read_file(game / "expect.txt"), game.string(), engine));
-    if (fs::exists(game / "expect_err.txt")) {
-        EXPECT_EQ(r.err, substitute(read_file(game / "expect_err.txt"), game.string(), engine));
-    }
+        ProcessResult r = run_process(args, tmp.path().string());
+        EXPECT_EQ(r.exit_code, 0) << "run " << (n.empty() ? "1" : n);
+        EXPECT_EQ(r.out, substitute(read_file(game / ("expect" + n + ".txt")), game.string(), engine))
+            << "run " << (n.empty() ? "1" : n);
+        if (n.empty() && fs::exists(game / "expect_err.txt")) {
+            EXPECT_EQ(r.err, substitute(read_file(game / "expect_err.txt"), game.string(), engine));
+        }
+    };
+    run("");
+    if (fs::exists(game / "expect2.txt")) run("2");
     if (fs::exists(game / "expect_files.txt")) {
         std::istringstream lines(read_file(game / "expect_files.txt"));
         for (std::string line; std::getline(lines, line);)

@@ -269,10 +269,18 @@ def widgets(out):
     badge.rounded_rect(3, 3, 117, 37, 8, (40, 150, 90, 255))
     badge.text("AUTO", 60 - 4 * 9 + 2, 10, 3, (255, 255, 255, 255))
     write_png(os.path.join(out, "auto.png"), badge.w, badge.h, badge.rows(), 4)
-    panel = Canvas(360, 300)
-    panel.rounded_rect(0, 0, 360, 300, 20, (230, 236, 255, 220))
-    panel.rounded_rect(4, 4, 356, 296, 17, (30, 26, 60, 235))
+    panel = Canvas(360, 400)
+    panel.rounded_rect(0, 0, 360, 400, 20, (230, 236, 255, 220))
+    panel.rounded_rect(4, 4, 356, 396, 17, (30, 26, 60, 235))
     write_png(os.path.join(out, "menu.png"), panel.w, panel.h, panel.rows(), 4)
+    # The save and load screen: three rows, each a framed thumbnail beside its slot.
+    slots = Canvas(640, 470)
+    slots.rounded_rect(0, 0, 640, 470, 20, (230, 236, 255, 220))
+    slots.rounded_rect(4, 4, 636, 466, 17, (30, 26, 60, 235))
+    for i in range(3):
+        y = 95 + i * 100
+        slots.rounded_rect(34, y - 6, 190, y + 87, 6, (200, 210, 240, 255))
+    write_png(os.path.join(out, "slots.png"), slots.w, slots.h, slots.rows(), 4)
 
 
 def rules(out):
