@@ -47,8 +47,9 @@ void CDisplay::restore(CCorvane& engine, RestoreStep step) {
         return;
     }
     if (step != kRestoreLayers) return;
-    // A copy: the replayed tags must not change what is being replayed.
-    const std::map<std::string, CLayerRecords::List> lists = m_records->lists();
+    // Replayed tags record nothing; the lists are set aside while they run all the same,
+    // so that nothing a tag does can change what is being replayed.
+    std::map<std::string, CLayerRecords::List> lists = m_records->take_lists();
     for (int pass = 0; pass < 2; ++pass)
         for (const auto& [id, list] : lists)
             for (const CScriptBlock& record : list) {
@@ -57,6 +58,7 @@ void CDisplay::restore(CCorvane& engine, RestoreStep step) {
                 CScriptBlock tag = record;
                 engine.execute_block(tag, true);
             }
+    m_records->set_lists(std::move(lists));
 }
 
 } // namespace corvane

@@ -34,6 +34,7 @@ public:
     const List* find(const std::string& id) const;
     const std::map<std::string, List>& lists() const { return m_lists; }
     void set_lists(std::map<std::string, List> lists) { m_lists = std::move(lists); }
+    std::map<std::string, List> take_lists() { return std::exchange(m_lists, {}); }
 
 private:
     std::map<std::string, List> m_lists;

@@ -17,11 +17,11 @@ void CVariableSubsystem::CRecord::serialize(CArchive& ar) const { ar.write(30, *
 
 void CVariableSubsystem::CRecord::deserialize(CArchive& ar) {
     if (!ar.has(30)) return;
-    // A new store of the same encoding: nothing of the running game is left in it.
+    // A new store of the same encoding: nothing of the running game is left in it. The
+    // record replaces the whole store; one that cannot be opened leaves it empty.
     CCorvaneVariables& vars = *m_owner.m_variables;
-    vars.erase("");
     while (vars.local_scope_count() > 0) vars.pop_local_scope();
-    (void)ar.read(30, vars);
+    if (ar.read(30, vars)) vars.erase("");
 }
 
 std::string CVariableSubsystem::debug_line() const {

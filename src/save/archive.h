@@ -152,6 +152,9 @@ public:
         if (locate(id)) return true;
         return get(value);
     }
+    // Positions the reader at field `id` for raw reads (get, get_count); true when the
+    // field is absent.
+    [[nodiscard]] bool seek(int id) { return locate(id); }
     template <class T>
     [[nodiscard]] bool read_extension(int id, T& value) {
         if (locate(id)) return true;

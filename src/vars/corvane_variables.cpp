@@ -121,11 +121,17 @@ void CCorvaneVariables::read_record(CArchive& ar, bool with_scopes) {
     std::set<char> quotes;
     if (!ar.read(kFieldQuotes, quotes) || !quotes.empty())
         set_quote_characters(std::string(quotes.begin(), quotes.end()));
-    // A record cut short keeps the entries read whole.
-    Group game;
-    (void)ar.read(kFieldGameVariables, game);
-    erase("");
-    store_group(game);
+    // Read straight into the store, which a large save fills with thousands of entries.
+    // A record cut short keeps the entries read whole. Loading is no change of the
+    // global variables: the flag stays as it is.
+    {
+        CRefill refill(*this);
+        size_t n = 0;
+        if (!ar.seek(kFieldGameVariables) && !ar.get_count(n)) {
+            std::string name, text;
+            for (size_t i = 0; i < n && !ar.get(name) && !ar.get(text); ++i) refill.add(name, text);
+        }
+    }
     if (!with_scopes || !ar.has(kFieldScopes)) return;
     std::vector<CScopeRecord> records;
     (void)ar.read(kFieldScopes, records);  // likewise

@@ -27,6 +27,31 @@ void CVariables::set_string(std::string_view name, std::string_view s) {
     slot(name, created).set_string(s);
 }
 
+CVariables::CRefill::CRefill(CVariables& store) : m_store(store) {
+    m_old.swap(store.m_vars);
+    store.m_index.clear();
+}
+
+CVariables::CRefill::~CRefill() = default;
+
+void CVariables::CRefill::add(std::string_view name, std::string_view text) {
+    Map& vars = m_store.m_vars;
+    if (CVariant* v = m_store.lookup(name)) {
+        v->set_string(text);
+        return;
+    }
+    Map::iterator it;
+    if (!m_old.empty()) {
+        auto node = m_old.extract(m_old.begin());
+        node.key().assign(name);
+        node.mapped().set_string(text);
+        it = vars.insert(vars.end(), std::move(node));
+    } else {
+        it = vars.emplace_hint(vars.end(), std::string(name), CVariant(text));
+    }
+    m_store.m_index.emplace(it->first, &it->second);
+}
+
 void CVariables::erase(std::string_view name) {
     if (name.empty()) {
         m_index.clear();

@@ -54,6 +54,23 @@ protected:
     // The entry of that name, created as the number 0 when missing; created tells
     // which happened.
     CVariant& slot(std::string_view name, bool& created);
+    // Replaces the whole store with string entries (a loaded save): the store is empty
+    // from construction on, add() appends one entry (a later one of a name wins), and
+    // what is left of the old entries goes with the refill. A load replaces thousands of
+    // variables at once, so the old entries' nodes and buffers carry the new ones, and
+    // names in ascending order go in at the end without a search.
+    class CRefill {
+    public:
+        explicit CRefill(CVariables& store);
+        ~CRefill();
+        CRefill(const CRefill&) = delete;
+        CRefill& operator=(const CRefill&) = delete;
+        void add(std::string_view name, std::string_view text);
+
+    private:
+        CVariables& m_store;
+        Map m_old;
+    };
 
     Map m_vars;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "save/archive.h"
 #include "vars/corvane_variables.h"
@@ -83,6 +85,32 @@ TEST(Record, TruncatedBodiesAreSafe) {
         read_record(r, part);
         EXPECT_LE(r.variables().size(), 20u);
         for (const auto& [name, value] : r.variables()) EXPECT_TRUE(value.is_string()) << name;
+    }
+}
+
+// A load replaces the whole store in place, reusing the old entries: whatever the old
+// store held, and in whatever order or repetition a forged record lists its names, every
+// name read is found afterwards with its last value, and nothing else is left.
+TEST(Record, ReplacingTheStoreInPlace) {
+    const std::vector<std::pair<std::string, std::string>> listed{
+        {"m", "1"}, {"b", "2"}, {"z.9", "a long value past the short-string buffer"}, {"b", "3"}, {"a", ""}};
+    for (int old_count : {0, 2, 50}) {
+        CCorvaneVariables r;
+        for (int k = 0; k < old_count; ++k) r.set_string("old" + std::to_string(k), std::string(k, 'q'));
+        r.set_int("g.kept", 1);
+        CArchive ar;
+        ar.write(2, listed);
+        read_record(r, ar.finish());
+        EXPECT_EQ(r.game_variables(),
+                  (CCorvaneVariables::Group{{"a", ""}, {"b", "3"}, {"m", "1"},
+                                            {"z.9", "a long value past the short-string buffer"}}))
+            << old_count;
+        EXPECT_EQ(r.variables().size(), 4u) << old_count;
+        for (const char* name : {"a", "b", "m", "z.9"}) EXPECT_NE(r.find(name), nullptr) << name;
+        EXPECT_EQ(r.find("old1"), nullptr);
+        EXPECT_EQ(r.find("g.kept"), nullptr);
+        r.set_int("m", 5);  // the index and the map still agree
+        EXPECT_EQ(r.variables().at("m").to_int(), 5);
     }
 }
 
