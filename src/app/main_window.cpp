@@ -124,10 +124,14 @@ bool CMainWindow::create_main() {
         if (m_backend.is_minimized()) m_backend.restore();
         else m_backend.minimize();
     });
+    CRendererOptions renderer;
+    renderer.gl = loop_options().offer_gl ? &m_backend : nullptr;
+    renderer.request = loop_options().renderer;
     CStage& stage = add_picture_subsystems(
         *m_engine, m_first_frame_reporter ? m_first_frame_reporter.get() : &m_backend.presenter(), client_width(),
-        client_height());
+        client_height(), renderer);
     m_stage = &stage;
+    std::fprintf(stderr, "corvane: renderer: %s\n", stage.renderer_report().c_str());
     if (stage.failed()) return true;
     add_sound_subsystem(*m_engine, m_audio);
     add_lua_subsystem(*m_engine);

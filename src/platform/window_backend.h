@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gl_context.h"
 #include "platform/key_table.h"
 #include "platform/presenter.h"
 
@@ -56,9 +57,9 @@ struct Size {
     int height = 0;
 };
 
-class IWindowBackend {
+class IWindowBackend : public IGlProvider {
 public:
-    virtual ~IWindowBackend() = default;
+    ~IWindowBackend() override = default;
 
     // The desktop size that window placement sees.
     virtual Size desktop_size() const = 0;

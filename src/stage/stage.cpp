@@ -55,7 +55,7 @@ using CTransitionTween = TTween<int>;
 
 CStage::CStage(CDisplay& display, CTweenRegistry& tweens, CConfig config)
     : m_display(display), m_tweens(tweens), m_renderer(display.renderer()), m_failed(config.failed),
-      m_software(config.software), m_side_cut(config.side_cut), m_side_picture(std::move(config.side_picture)) {
+      m_software(config.software), m_renderer_report(config.renderer_report), m_side_cut(config.side_cut), m_side_picture(std::move(config.side_picture)) {
     m_logical_width = config.logical_width > 0 ? config.logical_width : m_renderer->get_width();
     m_logical_height = config.logical_height > 0 ? config.logical_height : m_renderer->get_height();
     update_layout();

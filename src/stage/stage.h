@@ -53,6 +53,7 @@ public:
         std::string side_picture;
         bool software = true;
         bool failed = false;
+        std::string renderer_report;  // which renderer runs and why
     };
     CStage(CDisplay& display, CTweenRegistry& tweens, CConfig config);
     ~CStage() override;
@@ -61,6 +62,7 @@ public:
 
     bool failed() const { return m_failed; }
     bool software_mode() const { return m_software; }
+    const std::string& renderer_report() const { return m_renderer_report; }
     CDisplay& display() { return m_display; }
 
     // Fits the logical screen into the renderer's area: scale, offsets, stage matrix and
@@ -158,6 +160,7 @@ private:
     std::shared_ptr<IGraphicsRenderer> m_renderer; // the display's
     bool m_failed = false;
     bool m_software = false;
+    std::string m_renderer_report;
     bool m_side_cut = false;
     std::string m_side_picture;
     CScreenLayout m_layout;
