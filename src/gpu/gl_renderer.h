@@ -38,9 +38,7 @@ public:
     void draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) override;
     std::shared_ptr<ISurface> create_surface() override;
 
-    // Makes the screen width x height (a window resized); its picture is lost. True on
-    // failure.
-    [[nodiscard]] bool resize(int width, int height);
+    [[nodiscard]] bool resize(int width, int height) override;
 
     const std::string& error() const { return m_error; }
     // GL_RENDERER and GL_VERSION of the context.

@@ -263,6 +263,10 @@ public:
     void set_fullscreen(bool on) override {
         if (m_window) SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
+    void set_resizable(bool on) override {
+        m_config.resizable = on;
+        if (m_window && !m_config.frameless) SDL_SetWindowResizable(m_window, on ? SDL_TRUE : SDL_FALSE);
+    }
     void minimize() override {
         if (m_window) SDL_MinimizeWindow(m_window);
     }

@@ -91,6 +91,8 @@ public:
 
     virtual void set_title(const std::string& utf8) = 0;
     virtual void set_fullscreen(bool on) = 0;
+    // Lets the user resize the window by its border (not a frameless one).
+    virtual void set_resizable(bool on) { (void)on; }
     virtual void minimize() = 0;
     virtual void restore() = 0;
     virtual bool is_minimized() const = 0;

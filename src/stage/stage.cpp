@@ -122,6 +122,14 @@ void CStage::update_layout() {
     m_layout = CScreenLayout{input_scale, m_offset_x, m_offset_y};
 }
 
+bool CStage::resize(int width, int height) {
+    if (width == m_renderer->get_width() && height == m_renderer->get_height()) return false;
+    if (m_renderer->resize(width, height)) return true;
+    update_layout();
+    m_presented = false;
+    return false;
+}
+
 void CStage::make_bars(int bar_width, int bar_height, int second_left, int second_top) {
     m_bars[0].reset();
     m_bars[1].reset();

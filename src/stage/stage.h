@@ -68,6 +68,9 @@ public:
     // Fits the logical screen into the renderer's area: scale, offsets, stage matrix and
     // the bars. Computed when the stage is made and whenever the window's size changes.
     void update_layout();
+    // The window's client area is now width x height: the screen follows it and the
+    // logical screen is fitted in again. True when the renderer cannot change its size.
+    [[nodiscard]] bool resize(int width, int height);
     // What the input mapping needs of the last layout.
     const CScreenLayout& layout() const { return m_layout; }
 
