@@ -98,6 +98,22 @@ GLuint CGlSurface::framebuffer() {
     return m_framebuffer;
 }
 
+void CGlSurface::fill(uint32_t value) {
+    if (!m_framebuffer || !m_shared->alive || get_format() == PixelFormat::Grey) {
+        m_gpu_newer = false;
+        CSurface::fill(value);
+        return;
+    }
+    // Channels in memory order, as the texture holds them; format 1 is opaque whatever
+    // the caller passed.
+    if (get_format() == PixelFormat::Opaque) value |= 0xFF000000u;
+    auto channel = [value](int shift) { return float((value >> shift) & 0xFF) / 255.0f; };
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glClearColor(channel(0), channel(8), channel(16), channel(24));
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawn_on_gpu();
+}
+
 void CGlSurface::drawn_on_gpu() {
     // Holders of pictures made from this one must see that it changed.
     touch();

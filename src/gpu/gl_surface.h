@@ -31,7 +31,9 @@ public:
     ~CGlSurface() override;
 
     [[nodiscard]] bool create(int width, int height, PixelFormat format, uint32_t flags) override;
-    void lock() override { sync_to_memory(); }
+    // Rows are read back when first addressed, not on lock: a locked surface is often
+    // only filled.
+    void lock() override {}
     uint8_t* get_row(int y) override {
         sync_to_memory();
         return CSurface::get_row(y);
@@ -40,11 +42,9 @@ public:
         sync_to_memory();
         return CSurface::get_pixel(x, y);
     }
-    // Both replace every pixel, so what the GPU drew is not read back first.
-    void fill(uint32_t value) override {
-        m_gpu_newer = false;
-        CSurface::fill(value);
-    }
+    // Both replace every pixel, so what the GPU drew is not read back first. A surface
+    // drawn into on the GPU is filled there, without an upload.
+    void fill(uint32_t value) override;
     void clear() override {
         m_gpu_newer = false;
         CSurface::clear();

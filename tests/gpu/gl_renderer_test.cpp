@@ -219,6 +219,28 @@ TEST(GlRenderer, SurfacesKeepMemoryAndTextureInStep) {
     ASSERT_FALSE(gpu->capture(shot));
     EXPECT_EQ(shot.get_format(), PixelFormat::Opaque);
     EXPECT_EQ(shot.get_pixel(2, 2), 0xFF102099u);
+    // A target filled after the GPU drew into it is filled on the GPU: no upload, and
+    // its rows read back the fill.
+    auto target = gpu->create_surface();
+    ASSERT_FALSE(target->create(8, 8, PixelFormat::Opaque, 1));
+    gpu->set_target(target);
+    gpu->draw_surface(d, cache);  // its texture is made and drawn into
+    gpu->begin_scene();
+    {
+        CSurfaceLock lock(*target);
+        target->fill(0x00405060u);
+    }
+    gpu->draw_surface(d, cache);
+    gpu->set_target(nullptr);
+    gpu->end_scene();
+    EXPECT_EQ(gpu->last_frame().upload_bytes, 0u);
+    EXPECT_EQ(gpu->last_frame().readback_bytes, 0u);
+    EXPECT_EQ(target->get_pixel(0, 0), 0xFF102030u);
+    {
+        CSurfaceLock lock(*target);
+        target->fill(0x00405060u);
+    }
+    EXPECT_EQ(target->get_pixel(7, 7), 0xFF405060u);
     // Surfaces may outlive their renderer: nothing of the gone context is touched.
     gpu.reset();
     image->fill(0);
