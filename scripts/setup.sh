@@ -9,6 +9,7 @@ PACKAGES=(
   zlib1g-dev libfontconfig1-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev
   fonts-vlgothic
   libsdl2-dev xvfb xauth xdotool x11-utils
+  libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libvorbis-dev sox libsox-fmt-base espeak-ng
   liblua5.1-0-dev
   python3 python3-fonttools

@@ -78,6 +78,11 @@ FrontEndOptions parse_front_end(int argc, const char* const* argv) {
             } else if (a == "--input") {
                 const char* v = value("file");
                 if (v) o.input_file = v;
+            } else if (a == "--renderer") {
+                const char* v = value("gpu or software");
+                if (v && std::string(v) == "gpu") o.renderer = RendererRequest::Gpu;
+                else if (v && std::string(v) == "software") o.renderer = RendererRequest::Software;
+                else if (v) o.errors.push_back("--renderer: expected gpu or software: " + std::string(v));
             } else if (a == "--screen") {
                 const char* v = value("WxH");
                 int w = 0, h = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "gpu/renderer_choice.h"
+
 namespace corvane {
 
 struct FrontEndOptions {
@@ -15,6 +17,7 @@ struct FrontEndOptions {
     std::string input_file;     // scripted input
     std::string audio_out;      // the mixed sound as a WAV file; empty: the device
     bool report_first_frame = false; // print when the first frame was presented (benchmarks)
+    RendererRequest renderer = RendererRequest::Automatic;  // --renderer gpu|software
     int screen_width = 0;       // desktop size for window placement; 0: the real one
     int screen_height = 0;
     std::string game_dir;       // empty: the executable's folder

@@ -108,8 +108,8 @@ bool CMainWindow::create_main() {
     auto& reg = CDynamicVariables::instance();
     int width = reg.ini.width;
     int height = reg.ini.height;
-    // Only the software renderer exists: it cannot scale, so a window smaller than the
-    // logical screen cannot start, and the window is never resizable.
+    // The window becomes resizable once a renderer that scales runs; the software
+    // renderer cannot, so with it a window smaller than the logical screen cannot start.
     WindowStyle style;
     style.frameless = reg.ini.frameless;
     style.resizable = false;
@@ -124,16 +124,27 @@ bool CMainWindow::create_main() {
         if (m_backend.is_minimized()) m_backend.restore();
         else m_backend.minimize();
     });
+    CRendererOptions renderer;
+    renderer.gl = loop_options().offer_gl ? &m_backend : nullptr;
+    renderer.request = loop_options().renderer;
     CStage& stage = add_picture_subsystems(
         *m_engine, m_first_frame_reporter ? m_first_frame_reporter.get() : &m_backend.presenter(), client_width(),
-        client_height());
+        client_height(), renderer);
     m_stage = &stage;
+    std::fprintf(stderr, "corvane: renderer: %s\n", stage.renderer_report().c_str());
     if (stage.failed()) return true;
     add_sound_subsystem(*m_engine, m_audio);
     add_lua_subsystem(*m_engine);
     stage.display().pointer()->set_input(std::make_shared<CInputPointer>(*m_input));
     m_input->set_layout(stage.layout());
-    if ((width != 0 && client_width() != width) || (height != 0 && client_height() != height)) {
+    if (!stage.software_mode()) {
+        // A renderer that scales: the window may take any size, and full screen.
+        m_backend.set_resizable(true);
+        m_engine->set_fullscreen_command([this] { toggle_fullscreen(); });
+    }
+    // Only the software renderer needs the whole logical screen in the window.
+    if (stage.software_mode() &&
+        ((width != 0 && client_width() != width) || (height != 0 && client_height() != height))) {
         show_message_box("", "デスクトップ解像度が不足しているため起動できません。");
         return true;
     }
@@ -153,14 +164,22 @@ void CMainWindow::handle_event(const WindowEvent& e) {
         break;
     case T::Maximized:
         // Maximising toggles full screen, which the software renderer cannot do.
-        if (m_engine->offer_window_button(1)) m_backend.restore();
+        if (m_engine->offer_window_button(1) || m_stage->software_mode()) {
+            m_backend.restore();
+        } else {
+            m_backend.restore();
+            toggle_fullscreen();
+        }
         break;
     case T::Exposed:
     case T::Restored: m_stage->invalidate(); break;
     case T::Resized: {
         m_stage->invalidate();
-        Size s = keep_aspect(e.a, e.b);
+        // Full screen takes the whole desktop, whatever its shape.
+        Size s = is_fullscreen() ? Size{e.a, e.b} : keep_aspect(e.a, e.b);
         if (s.width != e.a || s.height != e.b) m_backend.set_client_size(s.width, s.height);
+        if (!m_stage->software_mode() && s.width > 0 && s.height > 0 && !m_stage->resize(s.width, s.height))
+            m_input->set_layout(m_stage->layout());
         break;
     }
     case T::KeyDown:
@@ -168,7 +187,7 @@ void CMainWindow::handle_event(const WindowEvent& e) {
             post_destroy();
         } else if (alt && e.a == vk::Return) {
             // Full screen needs a renderer that can scale; the software one cannot.
-            m_engine->offer_window_button(1);
+            if (!m_engine->offer_window_button(1) && !m_stage->software_mode()) toggle_fullscreen();
         } else if (alt && e.a == 115) { // F4
             if (!m_engine->offer_window_button(0)) post_destroy();
         }

@@ -7,6 +7,7 @@
 #include "app/fps.h"
 #include "input/input.h"
 #include "app/window.h"
+#include "gpu/renderer_choice.h"
 
 namespace corvane {
 
@@ -21,6 +22,10 @@ struct LoopOptions {
     // Prints to standard error, once, when the first frame has been presented: the wall
     // clock (CLOCK_REALTIME, microseconds) and the process's CPU time so far.
     bool report_first_frame = false;
+    RendererRequest renderer = RendererRequest::Automatic;
+    // The backend's OpenGL is offered to the renderer choice (headless runs offer it only
+    // when the GPU is asked for by name).
+    bool offer_gl = true;
 };
 
 class CGameApplication {
@@ -43,6 +48,7 @@ protected:
     virtual bool is_still() { return false; }
 
     CFps m_fps;
+    const LoopOptions& loop_options() const { return m_options; }
 
 private:
     IWindowBackend& m_loop_backend;

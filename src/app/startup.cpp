@@ -135,6 +135,8 @@ int run_corvane(const FrontEndOptions& options) {
         loop.fixed_clock_ms = options.fixed_clock_ms;
         loop.frame_limit = options.frames;
         loop.report_first_frame = options.report_first_frame;
+        loop.renderer = options.renderer;
+        loop.offer_gl = !options.headless || options.renderer == RendererRequest::Gpu;
         CMainWindow window(*backend, loop);
         if (window.create_main()) {
             if (!window.window_created())

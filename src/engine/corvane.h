@@ -202,8 +202,11 @@ public:
     // `exec`: "rclick", "automode", "skip", "hide", "backlog", "fullscreen", "minimize".
     void exec_command(const std::string& command);
     // What `exec` "minimize" asks of the window (minimise, or restore when minimised);
-    // without a window it does nothing. Full screen is refused: the renderer cannot scale.
+    // without a window it does nothing.
     void set_minimize_command(std::function<void()> toggle) { m_toggle_minimized = std::move(toggle); }
+    // What `exec` "fullscreen" asks of the window; unset (refused) while the renderer
+    // cannot scale.
+    void set_fullscreen_command(std::function<void()> toggle) { m_toggle_fullscreen = std::move(toggle); }
 
     const CDynamicVariables& settings() const { return m_settings; }
     CInput* input() { return m_input; }
@@ -283,6 +286,7 @@ private:
     CReadingModes m_reading;
     CReadState m_read_state;
     std::function<void()> m_toggle_minimized;
+    std::function<void()> m_toggle_fullscreen;
     std::unordered_map<std::string, CScriptBlock> m_event_handlers;
     CodePage m_code_page = CodePage::ShiftJis;
     uint32_t m_frame_time = 0;

@@ -246,8 +246,10 @@ void CCorvane::exec_command(const std::string& command) {
         set_command_skip(!r.command_skip, true);
     } else if (command == "minimize") {
         if (m_toggle_minimized) m_toggle_minimized();
+    } else if (command == "fullscreen") {
+        // Refused while the software renderer runs: it cannot scale to a full screen.
+        if (m_toggle_fullscreen) m_toggle_fullscreen();
     }
-    // "fullscreen": the software renderer cannot scale to a full screen, so it is refused.
 }
 
 } // namespace corvane

@@ -47,6 +47,13 @@ public:
     // drawing replaces the target's contents and switches the mode to 2.
     virtual void draw_surface(const CSurfaceDraw& draw, CDrawCache& cache) = 0;
     virtual std::shared_ptr<ISurface> create_surface() = 0;
+    // Makes the screen width x height (the window's client area changed); its picture is
+    // lost. True when it cannot: the software renderer keeps its size.
+    [[nodiscard]] virtual bool resize(int width, int height) {
+        (void)width;
+        (void)height;
+        return true;
+    }
 
     // One-pass drawing over a kept picture. After set_under(p) (p: the screen's size and
     // format), the next draw onto the screen makes the screen p with that draw on top,

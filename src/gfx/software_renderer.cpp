@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/composite.h"
+#include "gfx/draw_plan.h"
 #include "platform/presenter.h"
 
 namespace corvane {
@@ -90,34 +91,6 @@ void CSoftwareRenderer::present() {
 // ---- drawing a surface ----
 
 namespace {
-
-constexpr double kFar = 1e9;
-
-int to_int(double v) { return int(std::clamp(v, -kFar, kFar)); }
-
-// The target pixels whose centres fall inside the transformed w x h rectangle's bounding
-// box: [ceil(min - 0.5), ceil(max - 0.5)). Sampling at pixel centres keeps mirrored and
-// turned pictures whole and in place, and a layer crossing x = 0 does not jump.
-CRect centre_box(const CMatrix2D& m, int w, int h) {
-    const double cx[4] = {0, double(w), 0, double(w)};
-    const double cy[4] = {0, 0, double(h), double(h)};
-    double minx = 0, maxx = 0, miny = 0, maxy = 0;
-    for (int i = 0; i < 4; ++i) {
-        double x, y;
-        m.transform(cx[i], cy[i], x, y);
-        if (i == 0 || x < minx) minx = x;
-        if (i == 0 || x > maxx) maxx = x;
-        if (i == 0 || y < miny) miny = y;
-        if (i == 0 || y > maxy) maxy = y;
-    }
-    const int l = to_int(std::ceil(minx - 0.5)), r = to_int(std::ceil(maxx - 0.5));
-    const int t = to_int(std::ceil(miny - 0.5)), b = to_int(std::ceil(maxy - 0.5));
-    return CRect::from_size(l, t, r - l, b - t);
-}
-
-int64_t fixed(double v) {
-    return int64_t(std::llround(std::clamp(v * 65536.0, -1099511627776.0, 1099511627776.0)));
-}
 
 bool is_integral(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
 
@@ -235,12 +208,12 @@ void prepare_picture(IGraphicsRenderer& renderer, const ISurface& target, const 
         double sx, sy;
         inverse.transform(box.get_left() + 0.5, box.get_top() + 0.5, sx, sy);
         CResampleWalk walk;
-        walk.x0 = fixed(sx - 0.5);
-        walk.y0 = fixed(sy - 0.5);
-        walk.dxx = fixed(inverse.a);
-        walk.dyx = fixed(inverse.c);
-        walk.dxy = fixed(inverse.b);
-        walk.dyy = fixed(inverse.d);
+        walk.x0 = to_fixed(sx - 0.5);
+        walk.y0 = to_fixed(sy - 0.5);
+        walk.dxx = to_fixed(inverse.a);
+        walk.dyx = to_fixed(inverse.c);
+        walk.dxy = to_fixed(inverse.b);
+        walk.dyy = to_fixed(inverse.d);
         outside = resample_rect(*surface, src, walk);
     }
     mask_lock.unlock();
@@ -325,16 +298,6 @@ bool draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& d, 
     if (under) copy_under(*target, *under);
     blend_rect(*target, area.get_left(), area.get_top(), src, sx, sy, area.get_width(), area.get_height(), p);
     return covers;
-}
-
-std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width, int client_height,
-                                                   bool force_software, bool& software_mode) {
-    // With no hardware renderer yet, every start runs the software one.
-    (void)force_software;
-    auto renderer = std::make_shared<CSoftwareRenderer>();
-    if (renderer->initialize(presenter, client_width, client_height)) return nullptr;
-    software_mode = true;
-    return renderer;
 }
 
 } // namespace corvane

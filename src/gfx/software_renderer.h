@@ -52,13 +52,4 @@ private:
 bool draw_surface_in_memory(IGraphicsRenderer& renderer, const CSurfaceDraw& draw, CDrawCache& cache,
                             std::shared_ptr<ISurface> under = nullptr);
 
-// The choice of renderer for a window with the given client size. `force_software` (the
-// command-line option `fsr` or FORCE_SOFTWARE_RENDER) would skip a hardware renderer;
-// the software renderer is the only back end so far, so it changes nothing yet. Null when
-// even the software renderer cannot start (start-up then stops with an error).
-// `software_mode` tells whether the window must keep its size.
-[[nodiscard]]
-std::shared_ptr<IGraphicsRenderer> choose_renderer(IPresenter* presenter, int client_width, int client_height,
-                                                   bool force_software, bool& software_mode);
-
 } // namespace corvane

@@ -33,6 +33,7 @@ public:
     }
     const uint8_t* data() const { return m_pixels.data(); }
     void set_keep(bool keep) { m_keep = keep; }
+    bool wants_pixels() const override { return m_keep; }
     int width() const { return m_width; }
     int height() const { return m_height; }
 
@@ -144,6 +145,10 @@ public:
     bool is_minimized() const override { return m_minimized; }
     void allow_screen_saver(bool) override {}
     IPresenter& presenter() override { return m_frame_buffer; }
+    // No window: the GPU renderer draws offscreen and hands frames to the frame buffer.
+    std::unique_ptr<IGlContext> create_gl_context(std::string& error) override {
+        return make_offscreen_gl_context(error);
+    }
 
 private:
     std::string resolve(const std::string& name) const {

@@ -14,6 +14,9 @@ public:
     // (stride width x 4), valid until the next call; null when frames must be handed to
     // present. A frame composed there is still handed to present, which then copies
     // nothing. What was composed there stays until the next frame.
+    // False while nobody will look at a presented frame's pixels, so that a renderer
+    // whose picture lives elsewhere (a GPU) need not read it back.
+    virtual bool wants_pixels() const { return true; }
     virtual uint8_t* frame_memory(int width, int height) {
         (void)width;
         (void)height;

@@ -87,6 +87,24 @@ int button_code(Uint8 b) {
     }
 }
 
+// The window's OpenGL context; the window outlives it.
+class CSdlGlContext : public IGlContext {
+public:
+    CSdlGlContext(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
+    ~CSdlGlContext() override { SDL_GL_DeleteContext(m_context); }
+    bool make_current() override {
+        if (SDL_GL_GetCurrentContext() == m_context) return false;
+        return SDL_GL_MakeCurrent(m_window, m_context) != 0;
+    }
+    void swap_buffers() override { SDL_GL_SwapWindow(m_window); }
+    bool has_window() const override { return true; }
+    void drawable_size(int& width, int& height) const override { SDL_GL_GetDrawableSize(m_window, &width, &height); }
+
+private:
+    SDL_Window* m_window;
+    SDL_GLContext m_context;
+};
+
 class CSdlBackend : public IWindowBackend, public IPresenter {
 public:
     explicit CSdlBackend(Size desktop_override) : m_desktop_override(desktop_override) {}
@@ -116,8 +134,54 @@ public:
     }
 
     [[nodiscard]] bool create(const WindowConfig& c) override {
+        m_config = c;
+        return open_window(false);
+    }
+
+    // An OpenGL window is a different kind of window: the one made by create is made again
+    // (same place and size) with OpenGL, and again without when that fails.
+    std::unique_ptr<IGlContext> create_gl_context(std::string& error) override {
+        if (!m_window) {
+            error = "no window";
+            return nullptr;
+        }
+        if (!m_gl_window) {
+            SDL_GetWindowPosition(m_window, &m_config.x, &m_config.y);
+            SDL_GetWindowSize(m_window, &m_config.client_width, &m_config.client_height);
+            if (open_window(true)) {
+                error = SDL_GetError();
+                (void)open_window(false);
+                return nullptr;
+            }
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GLContext context = SDL_GL_CreateContext(m_window);
+        if (!context) {
+            error = SDL_GetError();
+            release_gl();
+            return nullptr;
+        }
+        // Frames follow the display's refresh where the driver allows it.
+        SDL_GL_SetSwapInterval(1);
+        return std::make_unique<CSdlGlContext>(m_window, context);
+    }
+
+    void release_gl() override {
+        if (!m_window || !m_gl_window) return;
+        SDL_GetWindowPosition(m_window, &m_config.x, &m_config.y);
+        SDL_GetWindowSize(m_window, &m_config.client_width, &m_config.client_height);
+        (void)open_window(false);
+    }
+
+    [[nodiscard]] bool open_window(bool gl) {
+        const WindowConfig& c = m_config;
         destroy();
+        m_gl_window = gl;
         Uint32 flags = SDL_WINDOW_SHOWN;
+        if (gl) flags |= SDL_WINDOW_OPENGL;
         if (c.frameless) flags |= SDL_WINDOW_BORDERLESS;
         else if (c.resizable) flags |= SDL_WINDOW_RESIZABLE;
         m_window = SDL_CreateWindow(c.title.c_str(), c.x, c.y, c.client_width, c.client_height, flags);
@@ -136,6 +200,7 @@ public:
     void destroy() override {
         if (m_window) SDL_DestroyWindow(m_window);
         m_window = nullptr;
+        m_gl_window = false;
     }
 
     void begin_frame(long) override {
@@ -198,6 +263,10 @@ public:
     void set_fullscreen(bool on) override {
         if (m_window) SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
+    void set_resizable(bool on) override {
+        m_config.resizable = on;
+        if (m_window && !m_config.frameless) SDL_SetWindowResizable(m_window, on ? SDL_TRUE : SDL_FALSE);
+    }
     void minimize() override {
         if (m_window) SDL_MinimizeWindow(m_window);
     }
@@ -214,7 +283,7 @@ public:
     IPresenter& presenter() override { return *this; }
 
     uint8_t* frame_memory(int width, int height) override {
-        if (!m_window) return nullptr;
+        if (!m_window || m_gl_window) return nullptr;
         SDL_Surface* surface = SDL_GetWindowSurface(m_window);
         if (!surface || SDL_MUSTLOCK(surface) || surface->w != width || surface->h != height ||
             surface->pitch != width * 4)
@@ -225,7 +294,8 @@ public:
     }
 
     void present(const uint8_t* bgra, int width, int height, int stride) override {
-        if (!m_window || width <= 0 || height <= 0) return;
+        // An OpenGL window shows what its context swaps in.
+        if (!m_window || m_gl_window || width <= 0 || height <= 0) return;
         // The surface is made again after a resize; asking each frame is cheap.
         SDL_Surface* surface = SDL_GetWindowSurface(m_window);
         if (!surface) return;
@@ -352,6 +422,8 @@ private:
 
     Size m_desktop_override;
     SDL_Window* m_window = nullptr;
+    WindowConfig m_config;
+    bool m_gl_window = false;  // made with OpenGL for a context
     CKeyTable m_keys;
     std::unordered_map<int, int> m_pressed; // scan code -> the virtual key it pressed
     std::deque<WindowEvent> m_queued;

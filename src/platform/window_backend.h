@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gl_context.h"
 #include "platform/key_table.h"
 #include "platform/presenter.h"
 
@@ -56,9 +57,9 @@ struct Size {
     int height = 0;
 };
 
-class IWindowBackend {
+class IWindowBackend : public IGlProvider {
 public:
-    virtual ~IWindowBackend() = default;
+    ~IWindowBackend() override = default;
 
     // The desktop size that window placement sees.
     virtual Size desktop_size() const = 0;
@@ -90,6 +91,8 @@ public:
 
     virtual void set_title(const std::string& utf8) = 0;
     virtual void set_fullscreen(bool on) = 0;
+    // Lets the user resize the window by its border (not a frameless one).
+    virtual void set_resizable(bool on) { (void)on; }
     virtual void minimize() = 0;
     virtual void restore() = 0;
     virtual bool is_minimized() const = 0;

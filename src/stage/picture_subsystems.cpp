@@ -13,7 +13,8 @@ constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 } // namespace
 
-CStage& add_picture_subsystems(CCorvane& engine, IPresenter* presenter, int client_width, int client_height) {
+CStage& add_picture_subsystems(CCorvane& engine, IPresenter* presenter, int client_width, int client_height,
+                               const CRendererOptions& renderer_options) {
     const CDynamicVariables& settings = engine.settings();
     const CIniSettings& ini = settings.ini;
     if (client_width <= 0) client_width = ini.width;
@@ -27,8 +28,11 @@ CStage& add_picture_subsystems(CCorvane& engine, IPresenter* presenter, int clie
     config.side_cut = ini.side_cut;
     config.side_picture = ini.side_picture;
     const bool force_software = settings.has_argument("fsr") || ini.force_software_render;
-    std::shared_ptr<IGraphicsRenderer> renderer =
-        choose_renderer(presenter, client_width, client_height, force_software, config.software);
+    CRendererChoice choice = choose_renderer(presenter, renderer_options.gl, client_width, client_height,
+                                             renderer_options.request, force_software);
+    std::shared_ptr<IGraphicsRenderer> renderer = std::move(choice.renderer);
+    config.software = choice.software;
+    config.renderer_report = std::move(choice.report);
     if (!renderer) {
         // The engine must never meet a null renderer: it draws into a 1 x 1 screen that
         // nobody sees, and start-up reports the failure.

@@ -55,7 +55,7 @@ using CTransitionTween = TTween<int>;
 
 CStage::CStage(CDisplay& display, CTweenRegistry& tweens, CConfig config)
     : m_display(display), m_tweens(tweens), m_renderer(display.renderer()), m_failed(config.failed),
-      m_software(config.software), m_side_cut(config.side_cut), m_side_picture(std::move(config.side_picture)) {
+      m_software(config.software), m_renderer_report(config.renderer_report), m_side_cut(config.side_cut), m_side_picture(std::move(config.side_picture)) {
     m_logical_width = config.logical_width > 0 ? config.logical_width : m_renderer->get_width();
     m_logical_height = config.logical_height > 0 ? config.logical_height : m_renderer->get_height();
     update_layout();
@@ -120,6 +120,14 @@ void CStage::update_layout() {
     m_stage_matrix = CMatrix2D(m_scale, 0.0f, m_offset_x, 0.0f, m_scale, m_offset_y);
     m_capture_needed = true;
     m_layout = CScreenLayout{input_scale, m_offset_x, m_offset_y};
+}
+
+bool CStage::resize(int width, int height) {
+    if (width == m_renderer->get_width() && height == m_renderer->get_height()) return false;
+    if (m_renderer->resize(width, height)) return true;
+    update_layout();
+    m_presented = false;
+    return false;
 }
 
 void CStage::make_bars(int bar_width, int bar_height, int second_left, int second_top) {

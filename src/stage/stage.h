@@ -53,6 +53,7 @@ public:
         std::string side_picture;
         bool software = true;
         bool failed = false;
+        std::string renderer_report;  // which renderer runs and why
     };
     CStage(CDisplay& display, CTweenRegistry& tweens, CConfig config);
     ~CStage() override;
@@ -61,11 +62,15 @@ public:
 
     bool failed() const { return m_failed; }
     bool software_mode() const { return m_software; }
+    const std::string& renderer_report() const { return m_renderer_report; }
     CDisplay& display() { return m_display; }
 
     // Fits the logical screen into the renderer's area: scale, offsets, stage matrix and
     // the bars. Computed when the stage is made and whenever the window's size changes.
     void update_layout();
+    // The window's client area is now width x height: the screen follows it and the
+    // logical screen is fitted in again. True when the renderer cannot change its size.
+    [[nodiscard]] bool resize(int width, int height);
     // What the input mapping needs of the last layout.
     const CScreenLayout& layout() const { return m_layout; }
 
@@ -158,6 +163,7 @@ private:
     std::shared_ptr<IGraphicsRenderer> m_renderer; // the display's
     bool m_failed = false;
     bool m_software = false;
+    std::string m_renderer_report;
     bool m_side_cut = false;
     std::string m_side_picture;
     CScreenLayout m_layout;

@@ -21,9 +21,16 @@
 //                    of that run. The picture checks come after both runs.
 // In the expected files {GAME} stands for the game folder and {ENGINE} for the engine's
 // path. The game is copied to a temporary folder first, so saves never touch the tree.
+//
+// A game with pictures to check (expect_pixels.txt or expect_same.txt) runs once more on
+// each renderer, software and GPU (--renderer gpu: an offscreen OpenGL context, Mesa's in
+// CI): the logs must be the same and every PNG the runs wrote must match within 4/255 per
+// channel on at least 99.5 % of the channels.
+//   gpu_exceptions.txt lines "FILE REASON": pictures left out of that comparison
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -150,56 +157,72 @@ void check_same(const fs::path& game, const std::string& expectations) {
     }
 }
 
+// The game copied into tmp/game with its packs made; false (with a failure) when a pack
+// could not be made.
+bool prepare_game(const fs::path& source, const fs::path& game) {
+    fs::copy(source, game, fs::copy_options::recursive);
+    if (!fs::exists(game / "pack.txt")) return true;
+    std::istringstream lines(read_file(game / "pack.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        std::vector<std::string> pack{std::string(CORVANE_BIN_DIR) + "/corvane-pack"};
+        std::istringstream words(line);
+        for (std::string w; words >> w;) pack.push_back(w);
+        ProcessResult made = run_process(pack, game.string());
+        EXPECT_EQ(made.exit_code, 0) << line << "\n" << made.err;
+        if (made.exit_code != 0) return false;
+    }
+    return true;
+}
+
+std::string engine_path() { return std::string(CORVANE_BIN_DIR) + "/corvane"; }
+
+// Runs the game in work/game with `extra` front-end options, its options and its input:
+// run<n>.txt (default run.txt) and input<n>.txt, where n is "" for the first run and "2"
+// for the second.
+ProcessResult run_game(const fs::path& work, const std::vector<std::string>& extra, const fs::path* audio_out,
+                       const std::string& n = "") {
+    const fs::path game = work / "game";
+    std::vector<std::string> args{engine_path(), "--headless"};
+    for (const auto& e : extra) args.push_back(e);
+    fs::path run_file = game / ("run" + n + ".txt");
+    if (!fs::exists(run_file)) run_file = game / "run.txt";
+    std::string options = fs::exists(run_file) ? read_file(run_file) : "--fixed-clock 10";
+    std::istringstream words(options);
+    for (std::string w; words >> w;) args.push_back(w);
+    if (fs::exists(game / ("input" + n + ".txt"))) {
+        args.push_back("--input");
+        args.push_back((game / ("input" + n + ".txt")).string());
+    }
+    if (audio_out) {
+        args.push_back("--audio-out");
+        args.push_back(audio_out->string());
+    }
+    args.push_back(game.string());
+    return run_process(args, work.string());
+}
+
 class GameTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GameTest, LogMatches) {
     fs::path source = fs::path(CORVANE_TEST_DIR) / "games" / "cases" / GetParam();
     TempDir tmp;
     fs::path game = tmp.path() / "game";
-    fs::copy(source, game, fs::copy_options::recursive);
-    std::string engine = std::string(CORVANE_BIN_DIR) + "/corvane";
-
-    if (fs::exists(game / "pack.txt")) {
-        std::istringstream lines(read_file(game / "pack.txt"));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.empty()) continue;
-            std::vector<std::string> pack{std::string(CORVANE_BIN_DIR) + "/corvane-pack"};
-            std::istringstream words(line);
-            for (std::string w; words >> w;) pack.push_back(w);
-            ProcessResult made = run_process(pack, game.string());
-            ASSERT_EQ(made.exit_code, 0) << line << "\n" << made.err;
-        }
-    }
-
+    ASSERT_TRUE(prepare_game(source, game));
+    const std::string engine = engine_path();
     const bool audio = fs::exists(game / "expect_audio.txt");
-    // One run of the game; `n` is "" for the first and "2" for the second.
-    auto run = [&](const std::string& n) {
-        std::vector<std::string> args{engine, "--headless"};
-        fs::path run_file = game / ("run" + n + ".txt");
-        if (!fs::exists(run_file)) run_file = game / "run.txt";
-        std::string options = fs::exists(run_file) ? read_file(run_file) : "--fixed-clock 10";
-        std::istringstream words(options);
-        for (std::string w; words >> w;) args.push_back(w);
-        if (fs::exists(game / ("input" + n + ".txt"))) {
-            args.push_back("--input");
-            args.push_back((game / ("input" + n + ".txt")).string());
-        }
-        if (audio && n.empty()) {
-            args.push_back("--audio-out");
-            args.push_back((tmp.path() / "audio.wav").string());
-        }
-        args.push_back(game.string());
-
-        ProcessResult r = run_process(args, tmp.path().string());
-        EXPECT_EQ(r.exit_code, 0) << "run " << (n.empty() ? "1" : n);
-        EXPECT_EQ(r.out, substitute(read_file(game / ("expect" + n + ".txt")), game.string(), engine))
-            << "run " << (n.empty() ? "1" : n);
-        if (n.empty() && fs::exists(game / "expect_err.txt")) {
-            EXPECT_EQ(r.err, substitute(read_file(game / "expect_err.txt"), game.string(), engine));
-        }
-    };
-    run("");
-    if (fs::exists(game / "expect2.txt")) run("2");
+    const fs::path wav = tmp.path() / "audio.wav";
+    ProcessResult r = run_game(tmp.path(), {}, audio ? &wav : nullptr);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, substitute(read_file(game / "expect.txt"), game.string(), engine));
+    if (fs::exists(game / "expect_err.txt")) {
+        EXPECT_EQ(r.err, substitute(read_file(game / "expect_err.txt"), game.string(), engine));
+    }
+    if (fs::exists(game / "expect2.txt")) {
+        ProcessResult again = run_game(tmp.path(), {}, nullptr, "2");
+        EXPECT_EQ(again.exit_code, 0) << "run 2";
+        EXPECT_EQ(again.out, substitute(read_file(game / "expect2.txt"), game.string(), engine)) << "run 2";
+    }
     if (fs::exists(game / "expect_files.txt")) {
         std::istringstream lines(read_file(game / "expect_files.txt"));
         for (std::string line; std::getline(lines, line);)
@@ -209,7 +232,85 @@ TEST_P(GameTest, LogMatches) {
     }
     if (fs::exists(game / "expect_pixels.txt")) check_pixels(game, read_file(game / "expect_pixels.txt"));
     if (fs::exists(game / "expect_same.txt")) check_same(game, read_file(game / "expect_same.txt"));
-    if (audio) check_audio(tmp.path() / "audio.wav", read_file(game / "expect_audio.txt"));
+    if (audio) check_audio(wav, read_file(game / "expect_audio.txt"));
+}
+
+// Every PNG under a folder, by its path relative to it.
+std::map<std::string, fs::path> pngs_under(const fs::path& root) {
+    std::map<std::string, fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() == ".png")
+            found[fs::relative(e.path(), root).string()] = e.path();
+    return found;
+}
+
+TEST_P(GameTest, GpuPictureMatchesSoftware) {
+    fs::path source = fs::path(CORVANE_TEST_DIR) / "games" / "cases" / GetParam();
+    if (!fs::exists(source / "expect_pixels.txt") && !fs::exists(source / "expect_same.txt"))
+        GTEST_SKIP() << "no pictures to compare";
+    TempDir tmp;
+    const fs::path sw = tmp.path() / "software", gpu = tmp.path() / "gpu";
+    fs::create_directories(sw);
+    fs::create_directories(gpu);
+    ASSERT_TRUE(prepare_game(source, sw / "game"));
+    ASSERT_TRUE(prepare_game(source, gpu / "game"));
+    ProcessResult a = run_game(sw, {"--renderer", "software"}, nullptr);
+    ProcessResult b = run_game(gpu, {"--renderer", "gpu"}, nullptr);
+    ASSERT_EQ(a.exit_code, 0);
+    ASSERT_EQ(b.exit_code, 0);
+    if (fs::exists(source / "expect2.txt")) {
+        ProcessResult a2 = run_game(sw, {"--renderer", "software"}, nullptr, "2");
+        ProcessResult b2 = run_game(gpu, {"--renderer", "gpu"}, nullptr, "2");
+        ASSERT_EQ(a2.exit_code, 0);
+        ASSERT_EQ(b2.exit_code, 0);
+        a.out += a2.out;
+        b.out += b2.out;
+    }
+    if (b.err.find("corvane: renderer: gpu") == std::string::npos)
+        GTEST_SKIP() << "no OpenGL 3.3 here: " << b.err.substr(0, b.err.find('\n'));
+    // The logs name their own game folders.
+    auto placeholder = [](std::string text, const std::string& folder) {
+        for (size_t p = 0; (p = text.find(folder, p)) != std::string::npos;) text.replace(p, folder.size(), "{GAME}");
+        return text;
+    };
+    EXPECT_EQ(placeholder(b.out, (gpu / "game").string()), placeholder(a.out, (sw / "game").string()));
+
+    std::map<std::string, std::string> exceptions;
+    if (fs::exists(source / "gpu_exceptions.txt")) {
+        std::istringstream lines(read_file(source / "gpu_exceptions.txt"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            const size_t blank = line.find(' ');
+            exceptions[line.substr(0, blank)] = blank == std::string::npos ? "" : line.substr(blank + 1);
+        }
+    }
+    const auto expected = pngs_under(sw / "game");
+    const auto drawn = pngs_under(gpu / "game");
+    for (const auto& [name, path] : expected) {
+        if (exceptions.count(name)) continue;
+        auto it = drawn.find(name);
+        ASSERT_NE(it, drawn.end()) << "the GPU run wrote no " << name;
+        auto pa = load_png(path), pb = load_png(it->second);
+        ASSERT_TRUE(pa && pb) << name;
+        ASSERT_EQ(pa->get_width(), pb->get_width()) << name;
+        ASSERT_EQ(pa->get_height(), pb->get_height()) << name;
+        ASSERT_EQ(pa->get_format(), pb->get_format()) << name;
+        const int channels = pa->get_format() == corvane::PixelFormat::Grey ? 1 : 3;
+        size_t total = 0, close = 0;
+        int worst = 0;
+        for (int y = 0; y < pa->get_height(); ++y)
+            for (int x = 0; x < pa->get_width(); ++x) {
+                const uint32_t p = pa->get_pixel(x, y), q = pb->get_pixel(x, y);
+                for (int c = 0; c < channels; ++c) {
+                    const int d = std::abs(int((p >> (8 * c)) & 255) - int((q >> (8 * c)) & 255));
+                    worst = std::max(worst, d);
+                    ++total;
+                    close += d <= 4;
+                }
+            }
+        EXPECT_GE(close * 1000, total * 995) << name << ": " << (total - close) << " of " << total
+                                             << " channels differ by more than 4 (at most " << worst << ")";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, GameTest, ::testing::ValuesIn(case_names()),

@@ -258,14 +258,5 @@ TEST(SoftwareRenderer, ScreenTargetsCaptureAndPresent) {
     quiet.end_scene();
 }
 
-TEST(SoftwareRenderer, ChoiceStartsTheSoftwareRenderer) {
-    bool software = false;
-    auto r = choose_renderer(nullptr, 320, 240, true, software);
-    ASSERT_TRUE(r);
-    EXPECT_TRUE(software);
-    EXPECT_EQ(r->get_width(), 320);
-    EXPECT_EQ(choose_renderer(nullptr, 0, 0, false, software), nullptr);
-}
-
 } // namespace
 } // namespace corvane

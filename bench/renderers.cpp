@@ -1,0 +1,128 @@
+// The software and the GPU renderer side by side, on the demo's busiest scene
+// (1280x720, see demo_scene.cpp) drawn 1:1 during a cross-fade, and on the same game
+// shown full screen at 1920x1080 (scaled by 1.5) during a cross-fade. The GPU runs on
+// whatever offscreen OpenGL the machine has (Mesa's software rasterizer without a GPU);
+// each GPU frame waits for the GPU to finish, so the time is the frame's whole cost.
+// Counters per frame: bytes uploaded to textures, bytes read back, draw calls.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "base/dynamic_variables.h"
+#include "display/display.h"
+#include "engine/corvane.h"
+#include "gpu/gl_renderer.h"
+#include "platform/clock.h"
+#include "platform/gl_context.h"
+#include "stage/picture_subsystems.h"
+#include "stage/stage.h"
+
+namespace fs = std::filesystem;
+using namespace corvane;
+
+namespace {
+
+constexpr uint32_t kFrameMs = 16;
+
+const char* const kScene = R"([lyc id=0 file=image/bg_day.png]
+[lyc id=10 file=image/crow_black.png]
+[lyprop id=10 left=40 top=40]
+[lyc id=11 file=image/crow_blue.png]
+[lyprop id=11 left=790 top=40]
+[lyc id=12 file=image/crow_red.png]
+[lyprop id=12 left=415 top=40]
+[var name=i data=0]
+[loop estimate=$i<40]
+[lyc id=$'30.'+i file=image/star.png]
+[lyprop id=$'30.'+i left=$40+(i%20)*60 top=$12+(i/20)*26]
+[lytween id=$'30.'+i param=alpha from=255 to=40 time=700 yoyo=-1 delay=$(i*53)%700]
+[var name=i data=$i+1]
+[/loop]
+[lyc id=20 file=image/window.png]
+[lyprop id=20 left=20 top=490 alpha=200]
+[flip]
+*again
+[lyc id=0 file=image/bg_night.png]
+[trans type=1 time=800]
+[lyc id=0 file=image/bg_day.png]
+[trans type=1 time=800]
+[jump label=again]
+)";
+
+struct COffscreen : IGlProvider {
+    std::unique_ptr<IGlContext> create_gl_context(std::string& error) override {
+        return make_offscreen_gl_context(error);
+    }
+};
+
+void run(benchmark::State& state, bool gpu, int client_width, int client_height) {
+    const fs::path source = CORVANE_SOURCE_DIR;
+    const fs::path images = source / "games" / "demo" / "image";
+    std::string command = "\"" + (source / "scripts" / "demo_art.sh").string() + "\"";
+    if (!fs::exists(images / ".done") && std::system(command.c_str()) != 0) {
+        state.SkipWithError("the demo's pictures could not be drawn");
+        return;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("corvane-bench-renderers-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::create_directory_symlink(images, dir / "image");
+    std::ofstream(dir / "main.iet") << kScene;
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    CDynamicVariables settings;
+    settings.ini.width = 1280;
+    settings.ini.height = 720;
+    use_fixed_clock(1000);
+    {
+        COffscreen offscreen;
+        CRendererOptions options;
+        options.gl = &offscreen;
+        options.request = gpu ? RendererRequest::Gpu : RendererRequest::Software;
+        CCorvane engine(settings);
+        CStage& stage = add_picture_subsystems(engine, nullptr, client_width, client_height, options);
+        auto* gl = dynamic_cast<CGlRenderer*>(stage.display().renderer().get());
+        if (gpu && !gl) {
+            state.SkipWithError(("no GPU renderer: " + stage.renderer_report()).c_str());
+        } else if (engine.boot()) {
+            state.SkipWithError("boot failed");
+        } else {
+            uint64_t uploads = 0, readbacks = 0, draws = 0;
+            auto frame = [&] {
+                advance_fixed_clock(kFrameMs);
+                engine.step(timer_now());
+                engine.draw(false);
+                if (gl) {
+                    gl->finish();
+                    uploads += gl->last_frame().upload_bytes;
+                    readbacks += gl->last_frame().readback_bytes;
+                    draws += gl->last_frame().draw_calls;
+                }
+            };
+            for (int i = 0; i < 10; ++i) frame();  // decoding and the first capture
+            uploads = readbacks = draws = 0;
+            for (auto _ : state) frame();
+            const double n = double(state.iterations());
+            state.counters["upload_bytes"] = double(uploads) / n;
+            state.counters["readback_bytes"] = double(readbacks) / n;
+            state.counters["draw_calls"] = double(draws) / n;
+        }
+    }
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+
+void BM_SceneSoftware(benchmark::State& state) { run(state, false, 1280, 720); }
+void BM_SceneGpu(benchmark::State& state) { run(state, true, 1280, 720); }
+void BM_FullScreenCrossFadeSoftware(benchmark::State& state) { run(state, false, 1920, 1080); }
+void BM_FullScreenCrossFadeGpu(benchmark::State& state) { run(state, true, 1920, 1080); }
+
+} // namespace
+
+BENCHMARK(BM_SceneSoftware)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneGpu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenCrossFadeSoftware)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenCrossFadeGpu)->Unit(benchmark::kMillisecond);
