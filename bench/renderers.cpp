@@ -20,6 +20,7 @@
 #include "platform/gl_context.h"
 #include "stage/picture_subsystems.h"
 #include "stage/stage.h"
+#include "demo_scene_script.h"
 
 namespace fs = std::filesystem;
 using namespace corvane;
@@ -28,30 +29,6 @@ namespace {
 
 constexpr uint32_t kFrameMs = 16;
 
-const char* const kScene = R"([lyc id=0 file=image/bg_day.png]
-[lyc id=10 file=image/crow_black.png]
-[lyprop id=10 left=40 top=40]
-[lyc id=11 file=image/crow_blue.png]
-[lyprop id=11 left=790 top=40]
-[lyc id=12 file=image/crow_red.png]
-[lyprop id=12 left=415 top=40]
-[var name=i data=0]
-[loop estimate=$i<40]
-[lyc id=$'30.'+i file=image/star.png]
-[lyprop id=$'30.'+i left=$40+(i%20)*60 top=$12+(i/20)*26]
-[lytween id=$'30.'+i param=alpha from=255 to=40 time=700 yoyo=-1 delay=$(i*53)%700]
-[var name=i data=$i+1]
-[/loop]
-[lyc id=20 file=image/window.png]
-[lyprop id=20 left=20 top=490 alpha=200]
-[flip]
-*again
-[lyc id=0 file=image/bg_night.png]
-[trans type=1 time=800]
-[lyc id=0 file=image/bg_day.png]
-[trans type=1 time=800]
-[jump label=again]
-)";
 
 struct COffscreen : IGlProvider {
     std::unique_ptr<IGlContext> create_gl_context(std::string& error) override {
@@ -70,7 +47,7 @@ void run(benchmark::State& state, bool gpu, int client_width, int client_height)
     const fs::path dir = fs::temp_directory_path() / ("corvane-bench-renderers-" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::create_directory_symlink(images, dir / "image");
-    std::ofstream(dir / "main.iet") << kScene;
+    std::ofstream(dir / "main.iet") << bench::make_script("[trans type=1 time=800]");
     const fs::path old = fs::current_path();
     fs::current_path(dir);
     CDynamicVariables settings;

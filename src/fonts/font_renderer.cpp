@@ -162,7 +162,8 @@ CClippedSurface CFontRenderer::render_glyph(uint16_t code, uint32_t color, uint3
     // A space is a cleared box unless a line runs through it.
     const bool draw = !is_space_code(code, m_code_mode) || style.underline || style.strikeout;
     compose_glyph(glyph, style, draw, m_rows.data(), out.width, out.height, m_scratch);
-    surface.update();
+    // A new glyph changes only its own box of the atlas.
+    surface.update_rows(out.y, out.height);
     lock.unlock();
 
     cache_glyph(std::move(key), out);

@@ -1,5 +1,7 @@
 #include "gfx/surface.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstring>
 
@@ -8,6 +10,22 @@ namespace corvane {
 uint32_t ISurface::next_surface_serial() {
     static std::atomic<uint32_t> counter{0};
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void ISurface::update_rows(int first, int count) {
+    const uint32_t before = m_serial;
+    const bool unbroken = m_rows_serial == before;
+    update();
+    const int end = first + std::max(count, 0);
+    if (unbroken) {
+        m_rows_first = std::min(m_rows_first, first);
+        m_rows_end = std::max(m_rows_end, end);
+    } else {
+        m_rows_base = before;
+        m_rows_first = first;
+        m_rows_end = end;
+    }
+    m_rows_serial = m_serial;
 }
 
 bool CSurface::create(int width, int height, PixelFormat format, uint32_t flags) {

@@ -58,6 +58,9 @@ public:
     virtual void clear() = 0;
     // Called by writers after writing pixels and before unlock.
     virtual void update() = 0;
+    // The same from a writer that changed only rows first .. first + count - 1, so that
+    // a copy of the picture elsewhere (a texture) can take just those rows.
+    void update_rows(int first, int count);
     // Memory hint; no effect on the picture.
     virtual void economize() = 0;
 
@@ -68,6 +71,16 @@ public:
     // when nothing else about the layer changed. Values come from one process-wide
     // counter, so two surfaces never show the same serial.
     uint32_t get_serial() const { return m_serial; }
+    // True when every change since the surface showed `serial` came through update_rows:
+    // rows first .. end - 1 then hold them all (a copy made at `serial` needs only those).
+    bool rows_changed_since(uint32_t serial, int& first, int& end) const {
+        // Serials only grow, so a serial at or after the start of an unbroken run of
+        // ranged updates is one the run covers.
+        if (m_rows_serial != m_serial || serial < m_rows_base || serial > m_serial) return false;
+        first = m_rows_first;
+        end = m_rows_end;
+        return true;
+    }
 
 protected:
     void touch() { m_serial = next_surface_serial(); }
@@ -76,6 +89,12 @@ private:
     static uint32_t next_surface_serial();
 
     uint32_t m_serial = next_surface_serial();
+    // The run of ranged updates: the serial before it, the serial after its last update
+    // (the current one while the run is unbroken), and the rows it changed.
+    uint32_t m_rows_base = 0;
+    uint32_t m_rows_serial = 0;
+    int m_rows_first = 0;
+    int m_rows_end = 0;
 };
 
 // Keeps a surface locked for a scope: locks it when made and unlocks it when it ends, on

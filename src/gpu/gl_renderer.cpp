@@ -226,7 +226,7 @@ GLuint CGlRenderer::texture_of(ISurface& surface) {
                        f.format == surface.get_format();
     if (!f.texture) glGenTextures(1, &f.texture);
     if (!sized || f.serial != surface.get_serial()) {
-        upload_texture(f.texture, surface, !sized, *m_shared);
+        refresh_texture(f.texture, surface, sized, f.serial, *m_shared);
         f.width = surface.get_width();
         f.height = surface.get_height();
         f.format = surface.get_format();

@@ -1,5 +1,6 @@
 #include "gpu/gl_surface.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace corvane {
@@ -21,8 +22,23 @@ void internal_format(PixelFormat format, GLint& internal, GLenum& layout) {
 } // namespace
 
 void upload_texture(GLuint texture, ISurface& surface, bool reallocate, CGlShared& counters) {
+    upload_texture_rows(texture, surface, reallocate, 0, surface.get_height(), counters);
+}
+
+void refresh_texture(GLuint texture, ISurface& surface, bool sized, uint32_t serial, CGlShared& counters) {
+    int first = 0, end = 0;
+    if (sized && surface.rows_changed_since(serial, first, end))
+        upload_texture_rows(texture, surface, false, first, end, counters);
+    else
+        upload_texture(texture, surface, !sized, counters);
+}
+
+void upload_texture_rows(GLuint texture, ISurface& surface, bool reallocate, int first, int end,
+                         CGlShared& counters) {
     const int w = surface.get_width(), h = surface.get_height();
     if (w <= 0 || h <= 0) return;
+    first = std::clamp(first, 0, h);
+    end = std::clamp(end, first, h);
     GLint internal;
     GLenum layout;
     internal_format(surface.get_format(), internal, layout);
@@ -37,18 +53,20 @@ void upload_texture(GLuint texture, ISurface& surface, bool reallocate, CGlShare
     }
     CSurfaceLock lock(surface);
     const size_t row_bytes = size_t(w) * size_t(bytes_per_pixel(surface.get_format()));
-    const uint8_t* first = surface.get_row(0);
+    const uint8_t* top = surface.get_row(0);
     const uint8_t* second = h > 1 ? surface.get_row(1) : nullptr;
-    if (first && (h == 1 || (second && size_t(second - first) == row_bytes))) {
+    if (end <= first) return;
+    if (top && (h == 1 || (second && size_t(second - top) == row_bytes))) {
         // Packed rows (every surface of ours): one call.
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, layout, GL_UNSIGNED_BYTE, first);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, w, end - first, layout, GL_UNSIGNED_BYTE,
+                        top + row_bytes * size_t(first));
     } else {
-        for (int y = 0; y < h; ++y) {
+        for (int y = first; y < end; ++y) {
             const uint8_t* row = surface.get_row(y);
             if (row) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, 1, layout, GL_UNSIGNED_BYTE, row);
         }
     }
-    counters.upload_bytes += row_bytes * size_t(h);
+    counters.upload_bytes += row_bytes * size_t(end - first);
 }
 
 CGlSurface::~CGlSurface() { release(); }
@@ -74,7 +92,7 @@ GLuint CGlSurface::texture() {
     if (!m_shared->alive || get_width() <= 0) return 0;
     if (!m_texture) glGenTextures(1, &m_texture);
     if (!m_gpu_newer && (!m_texture_sized || m_uploaded_serial != get_serial())) {
-        upload_texture(m_texture, *this, !m_texture_sized, *m_shared);
+        refresh_texture(m_texture, *this, m_texture_sized, m_uploaded_serial, *m_shared);
         m_texture_sized = true;
         m_uploaded_serial = get_serial();
     }

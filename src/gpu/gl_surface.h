@@ -24,6 +24,12 @@ struct CGlShared {
 // Uploads the pixels of any surface into texture `texture` (made or re-made at the
 // surface's size and format when `reallocate`). Rows are read through get_row.
 void upload_texture(GLuint texture, ISurface& surface, bool reallocate, CGlShared& counters);
+// Uploads rows first .. end - 1 only, into a texture already of the surface's size.
+// What upload_texture does when the surface changed since `serial` in ranged updates only
+// (a glyph added to an atlas): those rows, else everything.
+void refresh_texture(GLuint texture, ISurface& surface, bool sized, uint32_t serial, CGlShared& counters);
+void upload_texture_rows(GLuint texture, ISurface& surface, bool reallocate, int first, int end,
+                         CGlShared& counters);
 
 class CGlSurface : public CSurface {
 public:

@@ -41,6 +41,8 @@ CRendererChoice choose_renderer(IPresenter* presenter, IGlProvider* gl, int clie
         why = "forced by fsr or FORCE_SOFTWARE_RENDER";
     } else if (!gl) {
         why = "no OpenGL offered";
+    } else if (request == RendererRequest::Automatic && !gl->may_have_gpu()) {
+        why = "no GPU device";
     } else {
         std::shared_ptr<IGraphicsRenderer> gpu =
             try_gpu(presenter, *gl, client_width, client_height, request == RendererRequest::Gpu, why);

@@ -34,7 +34,14 @@ public:
     // The context was given up (the software renderer runs): the window goes back to
     // what the software renderer presents into.
     virtual void release_gl() {}
+    // False when no hardware driver can be behind a context: the automatic choice then
+    // does not even try (a software rasterizer only costs start-up time).
+    virtual bool may_have_gpu() const { return true; }
 };
+
+// Whether the machine shows a GPU device node (a DRM card or render node, or a
+// proprietary driver's). Without one every OpenGL is a software rasterizer.
+bool has_gpu_device();
 
 // An OpenGL 3.3 core context with no window, through EGL (Mesa's surfaceless platform, or
 // a 1 x 1 pbuffer). Null with the reason in `error` on failure.

@@ -169,6 +169,8 @@ public:
         return std::make_unique<CSdlGlContext>(m_window, context);
     }
 
+    bool may_have_gpu() const override { return has_gpu_device(); }
+
     void release_gl() override {
         if (!m_window || !m_gl_window) return;
         SDL_GetWindowPosition(m_window, &m_config.x, &m_config.y);

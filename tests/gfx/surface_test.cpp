@@ -115,6 +115,39 @@ public:
     int locks = 0;
 };
 
+// A copy of the picture made at some serial (a texture) needs only the rows that ranged
+// updates changed since, as long as nothing else changed the surface in between.
+TEST(Surface, RowsChangedSinceASerial) {
+    CSurface s;
+    ASSERT_FALSE(s.create(4, 16, PixelFormat::Alpha, 0));
+    const uint32_t copied = s.get_serial();
+    int first = -1, end = -1;
+    EXPECT_FALSE(s.rows_changed_since(copied, first, end));  // nothing ranged yet
+    s.update_rows(3, 2);
+    s.update_rows(9, 1);
+    ASSERT_TRUE(s.rows_changed_since(copied, first, end));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(end, 10);
+    // A copy made in the middle of the run is covered by the whole run.
+    const uint32_t later = s.get_serial();
+    s.update_rows(0, 1);
+    ASSERT_TRUE(s.rows_changed_since(later, first, end));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(end, 10);
+    // Any other change ends the run: a copy older than it needs everything.
+    s.update();
+    s.update_rows(5, 1);
+    EXPECT_FALSE(s.rows_changed_since(copied, first, end));
+    ASSERT_TRUE(s.rows_changed_since(s.get_serial(), first, end));
+    s.fill(0);
+    EXPECT_FALSE(s.rows_changed_since(s.get_serial(), first, end));
+    // A serial this surface never showed (another surface's, later) is no copy of it.
+    CSurface other;
+    ASSERT_FALSE(other.create(1, 1, PixelFormat::Alpha, 0));
+    s.update_rows(1, 1);
+    EXPECT_FALSE(s.rows_changed_since(other.get_serial() + 1000, first, end));
+}
+
 TEST(SurfaceLock, UnlocksExactlyOnce) {
     CCountingSurface s;
     {

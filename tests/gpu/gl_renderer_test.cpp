@@ -214,6 +214,30 @@ TEST(GlRenderer, SurfacesKeepMemoryAndTextureInStep) {
     gpu->end_scene();
     EXPECT_EQ(gpu->last_frame().upload_bytes, 8u * 8u * 4u);
     EXPECT_EQ(screen->get_pixel(2, 2), 0xFF102099u);
+    // Rows said to have changed are all that goes up; ranges add up until the upload,
+    // and any other change in between uploads everything.
+    auto write = [&](int y, uint8_t blue, bool ranged) {
+        CSurfaceLock lock(*image);
+        image->get_row(y)[y * 4] = blue;
+        if (ranged) image->update_rows(y, 1);
+        else image->update();
+    };
+    auto frame = [&] {
+        gpu->begin_scene();
+        gpu->draw_surface(d, cache);
+        gpu->end_scene();
+        return gpu->last_frame().upload_bytes;
+    };
+    write(5, 0x55, true);
+    write(6, 0x66, true);
+    EXPECT_EQ(frame(), 2u * 8u * 4u);
+    EXPECT_EQ(screen->get_pixel(5, 5), 0xFF102055u);
+    EXPECT_EQ(screen->get_pixel(6, 6), 0xFF102066u);
+    write(1, 0x11, true);
+    write(7, 0x77, false);
+    write(4, 0x44, true);
+    EXPECT_EQ(frame(), 8u * 8u * 4u);
+    for (int y : {1, 4, 7}) EXPECT_EQ(screen->get_pixel(y, y), 0xFF102000u | uint32_t(y * 0x11)) << y;
     // A capture sees the screen.
     CSurface shot;
     ASSERT_FALSE(gpu->capture(shot));
@@ -306,6 +330,7 @@ TEST(RendererChoice, SoftwareRasterizersAreKnown) {
 // A provider of offscreen contexts that counts what the choice asks of it.
 struct CCountingProvider : IGlProvider {
     bool fail = false;
+    bool device = true;
     int made = 0;
     int released = 0;
     std::unique_ptr<IGlContext> create_gl_context(std::string& error) override {
@@ -317,6 +342,7 @@ struct CCountingProvider : IGlProvider {
         return make_offscreen_gl_context(error);
     }
     void release_gl() override { ++released; }
+    bool may_have_gpu() const override { return device; }
 };
 
 TEST(RendererChoice, FollowsTheRequestAndTheDriver) {
@@ -364,6 +390,15 @@ TEST(RendererChoice, FollowsTheRequestAndTheDriver) {
     EXPECT_TRUE(fallback.software);
     EXPECT_EQ(refusing.released, 1);
     EXPECT_NE(fallback.report.find("refused"), std::string::npos) << fallback.report;
+    // With no GPU device the automatic choice makes no context; a request by name still does.
+    CCountingProvider bare;
+    bare.device = false;
+    CRendererChoice no_device = choose_renderer(nullptr, &bare, 32, 24, RendererRequest::Automatic, false);
+    EXPECT_TRUE(no_device.software);
+    EXPECT_EQ(bare.made, 0);
+    EXPECT_NE(no_device.report.find("no GPU device"), std::string::npos) << no_device.report;
+    EXPECT_FALSE(choose_renderer(nullptr, &bare, 32, 24, RendererRequest::Gpu, false).software);
+    EXPECT_EQ(bare.made, 1);
     // Not even the software renderer starts on an empty client area.
     EXPECT_FALSE(choose_renderer(nullptr, nullptr, 0, 0, RendererRequest::Software, false).renderer);
 }
