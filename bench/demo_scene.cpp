@@ -6,11 +6,7 @@
 // The pictures are drawn first when missing (scripts/demo_art.sh).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "base/dynamic_variables.h"
 #include "base/settings.h"
@@ -21,31 +17,18 @@
 #include "platform/clock.h"
 #include "demo_scene_script.h"
 
-namespace fs = std::filesystem;
 using namespace corvane;
-
-using corvane::bench::make_script;
 
 namespace {
 
 constexpr uint32_t kFrameMs = 16;
 
 void run(benchmark::State& state, const std::string& transition) {
-    const fs::path source = CORVANE_SOURCE_DIR;
-    const fs::path images = source / "games" / "demo" / "image";
-    std::string command = (source / "scripts" / "demo_art.sh").string();
-    command.insert(command.begin(), '"');
-    command.push_back('"');
-    if (!fs::exists(images / ".done") && std::system(command.c_str()) != 0) {
+    bench::CDemoSceneFolder folder("demo", bench::make_script(transition));
+    if (!folder.ready()) {
         state.SkipWithError("the demo's pictures could not be drawn");
         return;
     }
-    const fs::path dir = fs::temp_directory_path() / ("corvane-bench-demo-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    fs::create_directory_symlink(images, dir / "image");
-    std::ofstream(dir / "main.iet") << make_script(transition);
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
     CDynamicVariables settings;
     settings.ini.width = 1280;
     settings.ini.height = 720;
@@ -67,8 +50,6 @@ void run(benchmark::State& state, const std::string& transition) {
         }
         state.counters["in_transition"] = double(transition_frames) / double(state.iterations());
     }
-    fs::current_path(old);
-    fs::remove_all(dir);
 }
 
 void BM_DemoCrossFade(benchmark::State& state) { run(state, "[trans type=1 time=800]"); }

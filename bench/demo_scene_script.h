@@ -2,7 +2,11 @@
 // The script of the demo's busiest scene, for the benchmarks that play it: the tags as
 // games/demo/main.iet writes them, then the background replaced under them for ever with
 // a transition.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace corvane::bench {
 
@@ -30,5 +34,37 @@ inline std::string make_script(const std::string& transition) {
     return std::string(kScene) + "[flip]\n*again\n[lyc id=0 file=image/bg_night.png]\n" + transition +
            "\n[lyc id=0 file=image/bg_day.png]\n" + transition + "\n[jump label=again]\n";
 }
+
+// A game folder of its own for the scene, with the demo's pictures linked in (drawn first
+// when missing) and `script` as its boot script; the current folder while it lives.
+class CDemoSceneFolder {
+public:
+    CDemoSceneFolder(const std::string& name, const std::string& script) {
+        namespace fs = std::filesystem;
+        const fs::path source = CORVANE_SOURCE_DIR;
+        const fs::path images = source / "games" / "demo" / "image";
+        const std::string command = "\"" + (source / "scripts" / "demo_art.sh").string() + "\"";
+        if (!fs::exists(images / ".done") && std::system(command.c_str()) != 0) return;
+        m_dir = fs::temp_directory_path() / ("corvane-bench-" + name + "-" + std::to_string(getpid()));
+        fs::create_directories(m_dir);
+        fs::create_directory_symlink(images, m_dir / "image");
+        std::ofstream(m_dir / "main.iet") << script;
+        m_old = fs::current_path();
+        fs::current_path(m_dir);
+    }
+    ~CDemoSceneFolder() {
+        if (m_dir.empty()) return;
+        std::filesystem::current_path(m_old);
+        std::filesystem::remove_all(m_dir);
+    }
+    CDemoSceneFolder(const CDemoSceneFolder&) = delete;
+    CDemoSceneFolder& operator=(const CDemoSceneFolder&) = delete;
+    // False when the demo's pictures could not be drawn.
+    bool ready() const { return !m_dir.empty(); }
+
+private:
+    std::filesystem::path m_dir;
+    std::filesystem::path m_old;
+};
 
 } // namespace corvane::bench

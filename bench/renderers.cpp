@@ -6,11 +6,7 @@
 // Counters per frame: bytes uploaded to textures, bytes read back, draw calls.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "base/dynamic_variables.h"
 #include "display/display.h"
@@ -22,7 +18,6 @@
 #include "stage/stage.h"
 #include "demo_scene_script.h"
 
-namespace fs = std::filesystem;
 using namespace corvane;
 
 namespace {
@@ -37,19 +32,11 @@ struct COffscreen : IGlProvider {
 };
 
 void run(benchmark::State& state, bool gpu, int client_width, int client_height) {
-    const fs::path source = CORVANE_SOURCE_DIR;
-    const fs::path images = source / "games" / "demo" / "image";
-    std::string command = "\"" + (source / "scripts" / "demo_art.sh").string() + "\"";
-    if (!fs::exists(images / ".done") && std::system(command.c_str()) != 0) {
+    bench::CDemoSceneFolder folder("renderers", bench::make_script("[trans type=1 time=800]"));
+    if (!folder.ready()) {
         state.SkipWithError("the demo's pictures could not be drawn");
         return;
     }
-    const fs::path dir = fs::temp_directory_path() / ("corvane-bench-renderers-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    fs::create_directory_symlink(images, dir / "image");
-    std::ofstream(dir / "main.iet") << bench::make_script("[trans type=1 time=800]");
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
     CDynamicVariables settings;
     settings.ini.width = 1280;
     settings.ini.height = 720;
@@ -88,8 +75,6 @@ void run(benchmark::State& state, bool gpu, int client_width, int client_height)
             state.counters["draw_calls"] = double(draws) / n;
         }
     }
-    fs::current_path(old);
-    fs::remove_all(dir);
 }
 
 void BM_SceneSoftware(benchmark::State& state) { run(state, false, 1280, 720); }

@@ -162,15 +162,13 @@ void CMainWindow::handle_event(const WindowEvent& e) {
         // SDL reports after the fact: a command the script takes is undone at once.
         if (m_engine->offer_window_button(2)) m_backend.restore();
         break;
-    case T::Maximized:
+    case T::Maximized: {
         // Maximising toggles full screen, which the software renderer cannot do.
-        if (m_engine->offer_window_button(1) || m_stage->software_mode()) {
-            m_backend.restore();
-        } else {
-            m_backend.restore();
-            toggle_fullscreen();
-        }
+        const bool taken = m_engine->offer_window_button(1);
+        m_backend.restore();
+        if (!taken && !m_stage->software_mode()) toggle_fullscreen();
         break;
+    }
     case T::Exposed:
     case T::Restored: m_stage->invalidate(); break;
     case T::Resized: {

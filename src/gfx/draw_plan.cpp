@@ -39,6 +39,21 @@ int64_t to_fixed(double v) {
     return int64_t(std::llround(std::clamp(v * 65536.0, -1099511627776.0, 1099511627776.0)));
 }
 
+CResampleWalk resample_walk(const CMatrix2D& world, const CRect& box) {
+    CMatrix2D inverse;
+    (void)world.invert(inverse);  // the callers checked that it is invertible
+    double sx, sy;
+    inverse.transform(box.get_left() + 0.5, box.get_top() + 0.5, sx, sy);
+    CResampleWalk walk;
+    walk.x0 = to_fixed(sx - 0.5);
+    walk.y0 = to_fixed(sy - 0.5);
+    walk.dxx = to_fixed(inverse.a);
+    walk.dyx = to_fixed(inverse.c);
+    walk.dxy = to_fixed(inverse.b);
+    walk.dyy = to_fixed(inverse.d);
+    return walk;
+}
+
 CDrawPlan plan_draw(const CSurfaceDraw& d, int target_width, int target_height) {
     CDrawPlan plan;
     if (!d.image) return plan;
@@ -63,16 +78,7 @@ CDrawPlan plan_draw(const CSurfaceDraw& d, int target_width, int target_height) 
     }
     plan.box = full_box.intersect(whole);
     if (plan.box.is_empty()) return plan;
-    CMatrix2D inverse;
-    (void)world.invert(inverse);  // cannot fail: checked above
-    double sx, sy;
-    inverse.transform(plan.box.get_left() + 0.5, plan.box.get_top() + 0.5, sx, sy);
-    plan.walk.x0 = to_fixed(sx - 0.5);
-    plan.walk.y0 = to_fixed(sy - 0.5);
-    plan.walk.dxx = to_fixed(inverse.a);
-    plan.walk.dyx = to_fixed(inverse.c);
-    plan.walk.dxy = to_fixed(inverse.b);
-    plan.walk.dyy = to_fixed(inverse.d);
+    plan.walk = resample_walk(world, plan.box);
     plan.resample = true;
     plan.interpolate = d.smooth && rotscale;
     // The walk is affine, so the pixels whose nearest source pixel lies inside form a

@@ -17,6 +17,11 @@ CRect centre_box(const CMatrix2D& m, int w, int h);
 // A coordinate as 16.16 fixed point, rounded, kept far inside 64 bits.
 int64_t to_fixed(double v);
 
+// The resampler's walk over a target box: from the centre of the box's top-left pixel,
+// in source pixels of the drawn region (integer = pixel centre), through the inverse of
+// the invertible `world`.
+CResampleWalk resample_walk(const CMatrix2D& world, const CRect& box);
+
 struct CDrawPlan {
     bool valid = false;     // false: nothing is drawn
     CRect region;           // the source part of the image

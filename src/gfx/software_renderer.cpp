@@ -201,20 +201,7 @@ void prepare_picture(IGraphicsRenderer& renderer, const ISurface& target, const 
         src.width = region.get_width();
         src.height = region.get_height();
         src.interpolate = d.smooth && rotscale;
-        CMatrix2D inverse;
-        (void)world.invert(inverse);  // cannot fail: checked above
-        // Source position of the centre of the box's top-left pixel, in pixel-index space
-        // (integer = pixel centre).
-        double sx, sy;
-        inverse.transform(box.get_left() + 0.5, box.get_top() + 0.5, sx, sy);
-        CResampleWalk walk;
-        walk.x0 = to_fixed(sx - 0.5);
-        walk.y0 = to_fixed(sy - 0.5);
-        walk.dxx = to_fixed(inverse.a);
-        walk.dyx = to_fixed(inverse.c);
-        walk.dxy = to_fixed(inverse.b);
-        walk.dyy = to_fixed(inverse.d);
-        outside = resample_rect(*surface, src, walk);
+        outside = resample_rect(*surface, src, resample_walk(world, box));
     }
     mask_lock.unlock();
     image_lock.unlock();
